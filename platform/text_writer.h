@@ -1,0 +1,47 @@
+// The writer that every program's text output goes through: screen text is
+// code page 437 and leaves the program as UTF-8, line ends as '\n', and
+// terminal control sequences only through WriteControl.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class TextWriter {
+public:
+    // Writes to the file descriptor `fd`; the descriptor stays open.
+    explicit TextWriter(int fd);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // CP437 text: every byte, control codes included, as its glyph.
+    void Write(std::string_view cp437);
+    // One line break.
+    void EndLine();
+    // The program's own text, where '\n' is a line break and every other byte
+    // is CP437 text.
+    void WriteLines(std::string_view cp437);
+    // Bytes that go out unchanged: terminal control sequences, never data.
+    void WriteControl(std::string_view raw);
+
+    // Sends what is buffered. Returns false when a write failed (the output
+    // is then dropped, as nobody can read it any more).
+    bool Flush();
+    bool Failed() const { return failed_; }
+    int Descriptor() const { return fd_; }
+
+private:
+    void FlushIfFull();
+
+    int fd_;
+    bool failed_ = false;
+    std::string buffer_;
+};
+
+// Writes all of `data` to `fd`, retrying after interruptions and short
+// writes. False on any failure.
+bool WriteAll(int fd, std::string_view data);
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+// The CP437 table, the text writer and the colour sequences.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/colours.h"
+#include "platform/cp437.h"
+#include "platform/text_writer.h"
+
+namespace {
+
+TEST(Cp437, GlyphsOfChosenCodes) {
+    struct Case { unsigned char code; const char* utf8; };
+    const Case cases[] = {
+        {0x00, " "},   {0x01, "☺"}, {0x07, "•"}, {0x0A, "◙"}, {0x0D, "♪"},
+        {0x1A, "→"},   {0x1B, "←"}, {0x1F, "▼"}, {0x20, " "}, {0x41, "A"},
+        {0x7E, "~"},   {0x7F, "⌂"}, {0x80, "Ç"}, {0x81, "ü"}, {0x84, "ä"},
+        {0x8E, "Ä"},   {0x94, "ö"}, {0x99, "Ö"}, {0x9A, "Ü"}, {0xB0, "░"},
+        {0xBA, "║"},   {0xBB, "╗"}, {0xC8, "╚"}, {0xC9, "╔"}, {0xCD, "═"},
+        {0xE1, "ß"},   {0xDB, "█"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::Cp437ToUtf8(c.code), c.utf8) << "code " << int(c.code);
+    }
+}
+
+TEST(Cp437, NoCodeLeavesAControlCharacter) {
+    for (int code = 0; code < 256; ++code) {
+        const char32_t cp = platform::Cp437CodePoint(static_cast<unsigned char>(code));
+        EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << "code " << code;
+        const std::string_view utf8 = platform::Cp437ToUtf8(static_cast<unsigned char>(code));
+        ASSERT_FALSE(utf8.empty());
+        // Well-formed UTF-8: the lead byte announces the length.
+        const auto lead = static_cast<unsigned char>(utf8[0]);
+        const std::size_t expected = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        EXPECT_EQ(utf8.size(), expected) << "code " << code;
+    }
+}
+
+TEST(Cp437, StringConversionKeepsOrder) {
+    EXPECT_EQ(platform::Cp437StringToUtf8(std::string("Gr\x81\xE1" "e\x1b[2J", 9)), "Grüße←[2J");
+}
+
+std::string Capture(const std::function<void(platform::TextWriter&)>& body) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    {
+        platform::TextWriter writer(fds[1]);
+        body(writer);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    return out;
+}
+
+TEST(TextWriter, TextLinesAndControl) {
+    const std::string out = Capture([](platform::TextWriter& w) {
+        w.Write("a\nb");
+        w.EndLine();
+        w.WriteLines("one\ntwo\n\n\xE1");
+        w.WriteControl("\x1b[0m");
+    });
+    EXPECT_EQ(out, "a◙b\none\ntwo\n\nß\x1b[0m");
+}
+
+TEST(TextWriter, LargeOutputArrivesWhole) {
+    const std::string line(100, 'x');
+    std::string got;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // Read in a second process so that the pipe never blocks the writer.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        platform::TextWriter w(fds[1]);
+        for (int i = 0; i < 5000; ++i) { w.Write(line); w.EndLine(); }
+        w.Flush();
+        ::_exit(w.Failed() ? 1 : 0);
+    }
+    ::close(fds[1]);
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(got.size(), 5000u * 101u);
+}
+
+TEST(Colours, AttributeToSgr) {
+    struct Case { platform::TextAttribute attr; const char* sgr; };
+    const Case cases[] = {
+        {{7, 0, false}, "\x1b[0m"},            // DOS default: terminal default
+        {{15, 3, false}, "\x1b[0;97;46m"},     // white on cyan
+        {{3, 0, false}, "\x1b[0;36;40m"},      // cyan on black
+        {{15, 7, false}, "\x1b[0;97;47m"},     // white on light grey
+        {{8, 0, false}, "\x1b[0;90;40m"},      // dark grey on black
+        {{1, 4, false}, "\x1b[0;34;41m"},      // DOS blue on DOS red
+        {{4, 1, false}, "\x1b[0;31;44m"},
+        {{14, 1, false}, "\x1b[0;93;44m"},     // yellow on blue
+        {{7, 0, true}, "\x1b[0;37;40;5m"},     // blinking default is drawn as it is
+        {{0, 7, false}, "\x1b[0;30;47m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::SgrForAttribute(c.attr), c.sgr)
+            << c.attr.foreground << " on " << c.attr.background << (c.attr.blink ? " blink" : "");
+    }
+}
+
+TEST(Colours, NoColourWhenNotATerminalOrNoColorSet) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EXPECT_FALSE(platform::ColourWanted(fds[1]));
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+}  // namespace

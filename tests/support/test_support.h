@@ -1,0 +1,51 @@
+// Small helpers shared by the tests: scratch folders, files, and running a
+// built program with its output captured.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& file);
+
+// Path of a built program or tool in build/bin.
+std::string BinPath(const std::string& name);
+
+struct RunResult {
+    int exitCode = -1;      // the exit status, or 128 + signal number
+    std::string out;        // standard output
+    std::string err;        // standard error
+};
+
+struct RunOptions {
+    std::filesystem::path workDir;                  // empty: the current folder
+    std::map<std::string, std::string> setEnv;      // added or replaced
+    std::vector<std::string> unsetEnv;              // removed
+    std::string input;                              // fed to standard input
+    long fileSizeLimit = -1;                        // RLIMIT_FSIZE in bytes, -1: unchanged
+    bool ignoreSigxfsz = false;                     // start with SIGXFSZ ignored
+};
+
+// Runs `argv` (argv[0] is the program's path) and waits for it.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+}  // namespace testsupport
