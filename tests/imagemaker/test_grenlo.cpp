@@ -1,0 +1,246 @@
+// Grenlo run as a program: usage text, images made, replaced and refused,
+// and the failures of creating and writing an image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Run;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+// The usage text as the terminal gets it: code page 437 0xE1 arrives as ß.
+const std::string kUsage =
+    "Grenlo  Version 0.02\xC3\x9F\n"
+    "\n"
+    "Usage:\n"
+    "\n"
+    "Grenlo hf <size>\n"
+    "       Makes a large harfile of <size> bytes, <size> must be multiple of\n"
+    "       16384, otherwize it will be rounded up.\n"
+    "\n"
+    "Grenlo df\n"
+    "       Makes a small diskfile.\n";
+
+RunResult RunGrenlo(const ScratchDir& dir, std::vector<std::string> arguments, RunOptions options = {}) {
+    arguments.insert(arguments.begin(), testsupport::BinPath("grenlo"));
+    options.workDir = dir.path();
+    return Run(arguments, options);
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string s;
+    for (const auto& w : words) s += "[" + w + "]";
+    return s;
+}
+
+TEST(GrenloUsage, WrongOrMissingArgumentsShowTheUsageText) {
+    const std::vector<std::vector<std::string>> calls = {
+        {}, {"x"}, {"hf"}, {"hf", "0"}, {"hf", "abc"}, {"hf", "-5"}, {"hf", ""},
+        {"hf", "-32766"}, {"HF", "  -16384"}, {"hff", "16384"}, {"h", "16384"}, {""},
+        {"16384"}, {"d"}, {"dff"}, {"/?"},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE("arguments " + Join(call));
+        ScratchDir dir;
+        const RunResult r = RunGrenlo(dir, call);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kUsage);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(FolderEntries(dir.path()).empty()) << Join(FolderEntries(dir.path()));
+    }
+}
+
+TEST(GrenloUsage, LeavesAnExistingImageAlone) {
+    ScratchDir dir;
+    testsupport::WriteFile(dir / "hardfile", "old image");
+    const RunResult r = RunGrenlo(dir, {"hf", "0"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(testsupport::ReadFile(dir / "hardfile"), "old image");
+}
+
+struct ImageCase {
+    std::vector<std::string> arguments;
+    std::string fileName;
+    std::size_t size;
+};
+
+// Each call makes exactly one file of the expected length, all zeros (only
+// the last byte is written; the file system fills the rest with zeros), and
+// prints nothing.
+TEST(GrenloImages, MakesTheChosenImageOfTheRightLength) {
+    const ImageCase cases[] = {
+        {{"HF", "1"}, "hardfile", 16384},
+        {{"hf", "16384"}, "hardfile", 16384},
+        {{"hf", "16385"}, "hardfile", 32768},
+        {{"Hf", "100000"}, "hardfile", 114688},
+        {{"hF", "901120"}, "hardfile", 901120},
+        {{"hf", "12abc"}, "hardfile", 16384},
+        {{"hf", "+20"}, "hardfile", 16384},
+        {{"hf", "1", "2", "3"}, "hardfile", 16384},
+        {{"hf", "1", "hf", "999999"}, "hardfile", 16384},
+        {{"df"}, "diskfile", 901120},
+        {{"DF"}, "diskfile", 901120},
+        {{"dF", "16384"}, "diskfile", 901120},
+        {{"df", "hf", "1"}, "diskfile", 901120},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE("arguments " + Join(c.arguments));
+        ScratchDir dir;
+        const RunResult r = RunGrenlo(dir, c.arguments);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(FolderEntries(dir.path()), std::vector<std::string>{c.fileName});
+        const std::string image = testsupport::ReadFile(dir / c.fileName);
+        EXPECT_EQ(image.size(), c.size);
+        EXPECT_EQ(image.find_first_not_of('\0'), std::string::npos);
+    }
+}
+
+TEST(GrenloImages, LargestHardFileIsMadeAtOnceAndSparse) {
+    ScratchDir dir;
+    const RunResult r = RunGrenlo(dir, {"hf", "2147467264"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "hardfile").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 2147467264);
+    // One written byte takes a block or a few, not 2 GiB.
+    EXPECT_LT(static_cast<long long>(info.st_blocks) * 512, 1024 * 1024);
+    // The last byte is 0.
+    const int fd = ::open((dir / "hardfile").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char last = 'x';
+    EXPECT_EQ(::pread(fd, &last, 1, 2147467263), 1);
+    EXPECT_EQ(last, '\0');
+    ::close(fd);
+}
+
+TEST(GrenloImages, ReplacesALongerExistingFile) {
+    ScratchDir dir;
+    testsupport::WriteFile(dir / "hardfile", std::string(100000, '\xAA'));
+    testsupport::WriteFile(dir / "diskfile", std::string(1000000, '\x55'));
+    const RunResult hf = RunGrenlo(dir, {"hf", "16385"});
+    const RunResult df = RunGrenlo(dir, {"df"});
+    EXPECT_EQ(hf.exitCode, 0);
+    EXPECT_EQ(df.exitCode, 0);
+    EXPECT_EQ(hf.out + hf.err + df.out + df.err, "");
+    // Truncated and made anew: the new length, and none of the old bytes.
+    EXPECT_EQ(testsupport::ReadFile(dir / "hardfile"), std::string(32768, '\0'));
+    EXPECT_EQ(testsupport::ReadFile(dir / "diskfile"), std::string(901120, '\0'));
+}
+
+// DOS names know no letter case: an existing "HardFile" is the image file.
+TEST(GrenloImages, ReplacesAnExistingFileWhoseNameDiffersInCase) {
+    ScratchDir dir;
+    testsupport::WriteFile(dir / "HardFile", std::string(50000, 'x'));
+    const RunResult r = RunGrenlo(dir, {"hf", "1"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"HardFile"});
+    EXPECT_EQ(testsupport::ReadFile(dir / "HardFile"), std::string(16384, '\0'));
+}
+
+// Sizes that round to a negative number are refused with one line on
+// standard error; an existing image is not touched.
+TEST(GrenloRefusal, SizeOutsideTheRangeLeavesEverythingAlone) {
+    const char* const texts[] = {"2147467265", "2147483647", "2147483648", "99999999999", "-32767", "-2147483648", "-99999999999"};
+    const std::string oldImage = "old image, kept";
+    for (const char* text : texts) {
+        SCOPED_TRACE(std::string("size ") + text);
+        ScratchDir dir;
+        const RunResult fresh = RunGrenlo(dir, {"hf", text});
+        EXPECT_EQ(fresh.exitCode, 1);
+        EXPECT_EQ(fresh.out, "");
+        EXPECT_EQ(fresh.err, "grenlo: the size must be from 1 to 2147467264 bytes\n");
+        EXPECT_TRUE(FolderEntries(dir.path()).empty());
+
+        testsupport::WriteFile(dir / "hardfile", oldImage);
+        struct stat before {};
+        ASSERT_EQ(::stat((dir / "hardfile").c_str(), &before), 0);
+        const RunResult existing = RunGrenlo(dir, {"hf", text});
+        EXPECT_EQ(existing.exitCode, 1);
+        struct stat after {};
+        ASSERT_EQ(::stat((dir / "hardfile").c_str(), &after), 0);
+        EXPECT_EQ(testsupport::ReadFile(dir / "hardfile"), oldImage);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+}
+
+// A folder of the image's name cannot be opened as a file, not even by root
+// (permission bits would not stop root, who runs the tests in CI).
+TEST(GrenloFailures, ImageThatCannotBeCreatedIsReportedWith255) {
+    struct Case { const char* keyword; const char* name; };
+    for (const auto& [keyword, name] : {Case{"hf", "hardfile"}, Case{"df", "diskfile"}}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        fs::create_directory(dir / name);
+        const RunResult r = RunGrenlo(dir, {keyword, "16384"});
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("grenlo: cannot create ") + name + ": Is a directory\n");
+        EXPECT_TRUE(fs::is_directory(dir / name));
+    }
+}
+
+// The same for a read-only file, where permissions count (not for root).
+TEST(GrenloFailures, ReadOnlyImageFileIsReportedWith255) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
+    ScratchDir dir;
+    testsupport::WriteFile(dir / "hardfile", "read-only");
+    fs::permissions(dir / "hardfile", fs::perms::owner_read);
+    const RunResult r = RunGrenlo(dir, {"hf", "1"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "grenlo: cannot create hardfile: Permission denied\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "hardfile"), "read-only");
+}
+
+// A file-size limit below the image's length makes the write of the last
+// byte fail: exit code 255 and nothing printed, whether or not the caller
+// left SIGXFSZ ignored. An image that fits under the limit is still made.
+TEST(GrenloFailures, WriteBeyondAFileSizeLimitGives255AndNoMessage) {
+    for (const bool ignoreSigxfsz : {true, false}) {
+        SCOPED_TRACE(ignoreSigxfsz ? "SIGXFSZ ignored by the caller" : "SIGXFSZ left as it is");
+        ScratchDir dir;
+        RunOptions options;
+        options.fileSizeLimit = 32768;
+        options.ignoreSigxfsz = ignoreSigxfsz;
+
+        const RunResult fits = RunGrenlo(dir, {"hf", "32768"}, options);
+        EXPECT_EQ(fits.exitCode, 0);
+        EXPECT_EQ(fs::file_size(dir / "hardfile"), 32768u);
+
+        const RunResult tooLarge = RunGrenlo(dir, {"hf", "32769"}, options);
+        EXPECT_EQ(tooLarge.exitCode, 255);
+        EXPECT_EQ(tooLarge.out, "");
+        EXPECT_EQ(tooLarge.err, "");
+        EXPECT_LE(fs::file_size(dir / "hardfile"), 32768u);
+
+        const RunResult floppy = RunGrenlo(dir, {"df"}, options);
+        EXPECT_EQ(floppy.exitCode, 255);
+        EXPECT_EQ(floppy.out + floppy.err, "");
+    }
+}
+
+}  // namespace
