@@ -1,0 +1,148 @@
+// The DIR command.
+#include "tools/koacmd/dir_command.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include "platform/dos_path.h"
+#include "tools/koacmd/dir_format.h"
+#include "tools/koacmd/folder_view.h"
+
+namespace koacmd {
+
+namespace {
+
+std::string UpperCased(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// A text from the command line inside one of DIR's messages: anything that
+// is not printable ASCII becomes '_' so that the line stays one line.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || b >= 127) c = '_';
+    }
+    return text;
+}
+
+void AddLine(std::string& output, std::string_view line) {
+    output += line;
+    output += kLineEnd;
+}
+
+DirResult Message(std::string_view line) {
+    DirResult result;
+    AddLine(result.output, line);
+    result.exitCode = kExitDirFailed;
+    return result;
+}
+
+// The drive letter at the start of a DOS path, or 0.
+char DriveLetterOf(std::string_view path) {
+    if (path.size() < 2 || path[1] != ':') return 0;
+    const char c = path[0];
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return c;
+    return 0;
+}
+
+bool DriveIsSet(char letter) {
+    const std::string variable = std::string("DOS_DRIVE_") + letter;
+    const char* value = std::getenv(variable.c_str());
+    return value != nullptr && *value != '\0';
+}
+
+std::string ParentOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+std::string LastPartOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+void AddHeader(std::string& output, const std::string& hostFolder, const FolderLocation& location) {
+    struct stat st {};
+    const std::uint64_t device = ::stat(hostFolder.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_dev) : 0;
+    for (const auto& line : FormatHeader(location.drive, SerialForDevice(device), location.directory))
+        AddLine(output, line);
+}
+
+DosStamp StampOf(const std::string& hostPath) {
+    struct stat st {};
+    return StampFromTime(::stat(hostPath.c_str(), &st) == 0 ? st.st_mtime : 0);
+}
+
+std::uint64_t BytesFree(const std::string& hostFolder) {
+    struct statvfs vfs {};
+    if (::statvfs(hostFolder.c_str(), &vfs) != 0) return 0;
+    return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+}
+
+// The listing of `hostFolder`; with `onlyName` not empty, of that one entry.
+DirResult ListFolder(const std::string& hostFolder, const std::string& onlyName, char preferredDrive) {
+    DirResult result;
+    std::vector<FolderEntry> entries;
+    if (!ReadFolderEntries(hostFolder, entries)) return Message("Access denied");
+
+    const FolderLocation location = LocateHostFolder(hostFolder, preferredDrive);
+    AddHeader(result.output, hostFolder, location);
+    std::uint64_t count = 0;
+    std::uint64_t bytes = 0;
+    if (onlyName.empty() && !location.isDriveRoot) {
+        AddLine(result.output, FormatEntryLine(".", "", true, 0, StampOf(hostFolder)));
+        AddLine(result.output, FormatEntryLine("..", "", true, 0, StampOf(hostFolder + "/..")));
+        count += 2;
+    }
+    for (const auto& entry : entries) {
+        if (!onlyName.empty() && entry.hostName != onlyName) continue;
+        AddLine(result.output,
+                FormatEntryLine(entry.name.base, entry.name.ext, entry.isFolder, entry.size, StampFromTime(entry.modified)));
+        ++count;
+        bytes += entry.size;
+    }
+    AddLine(result.output, FormatCountLine(count, bytes));
+    AddLine(result.output, FormatFreeLine(BytesFree(hostFolder)));
+    return result;
+}
+
+}  // namespace
+
+DirResult RunDir(const ParsedCommand& command) {
+    for (const auto& written : command.switches) {
+        const std::string upper = UpperCased(written);
+        if (upper == "/-P" || upper == "/-B" || upper == "/-W" || upper == "/-S") continue;
+        if (upper == "/P" || upper == "/B" || upper == "/W" || upper == "/S")
+            return Message("Switch not supported - " + upper);
+        return Message("Invalid switch - " + Printable(upper));
+    }
+    if (command.parameters.size() > 1) return Message("Too many parameters - " + Printable(command.parameters[1]));
+
+    const std::string path = command.parameters.empty() ? std::string() : command.parameters.front();
+    const char drive = DriveLetterOf(path);
+    if (drive != 0 && !DriveIsSet(drive)) return Message("Invalid drive specification");
+
+    const platform::ResolvedPath resolved = platform::ResolveDosPath(path);
+    if (resolved.exists && resolved.isFolder) return ListFolder(resolved.hostPath, "", drive);
+    if (resolved.exists) return ListFolder(ParentOf(resolved.hostPath), LastPartOf(resolved.hostPath), drive);
+
+    DirResult result;
+    result.exitCode = kExitDirFailed;
+    if (resolved.dosError == 0) {
+        // The folder exists, the name in it does not: DOS shows the folder.
+        const std::string parent = ParentOf(resolved.hostPath);
+        struct stat st {};
+        if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) AddHeader(result.output, parent, LocateHostFolder(parent, drive));
+    }
+    AddLine(result.output, "File not found");
+    return result;
+}
+
+}  // namespace koacmd
