@@ -1,0 +1,14 @@
+#include "platform/command_tail.h"
+
+namespace platform {
+
+std::string CommandTail(int argc, const char* const* argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+    return tail;
+}
+
+}  // namespace platform

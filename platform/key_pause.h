@@ -1,0 +1,24 @@
+// A key press from the person at the terminal, and leaving the terminal as
+// it was found on every way out.
+#pragma once
+
+namespace platform {
+
+// Opens the controlling terminal (/dev/tty) for a key wait; -1 when the
+// program has none.
+int OpenControllingTerminal();
+
+// Waits for one key on the terminal `ttyFd`, without echo; the key is
+// thrown away (all bytes of a cursor or function key together). The
+// terminal's mode is restored afterwards, and also when Ctrl-C, SIGTERM or
+// SIGHUP ends the program during the wait. False when `ttyFd` is not a
+// terminal (nothing is waited for then).
+bool WaitForKey(int ttyFd);
+
+// From now on SIGINT, SIGTERM and SIGHUP first write `resetText` (a terminal
+// control sequence, such as the one that selects the default colours) to
+// `fd`, restore a terminal mode changed by WaitForKey, and then end the
+// program by the same signal. `resetText` must stay valid (a literal).
+void RestoreTerminalOnSignals(int fd, const char* resetText);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/stream_console.h"
+
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/key_pause.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kDefaultColours = "\x1b[0m";
+// Back to column 1 and clear the row.
+constexpr std::string_view kEraseRow = "\r\x1b[K";
+}  // namespace
+
+StreamConsole::StreamConsole(int fd)
+    : out_(fd), colourWanted_(ColourWanted(fd)), outputIsTerminal_(::isatty(fd) == 1) {
+    if (colourWanted_) RestoreTerminalOnSignals(fd, kDefaultColours);
+}
+
+StreamConsole::~StreamConsole() {
+    Finish();
+    if (tty_ >= 0) ::close(tty_);
+}
+
+void StreamConsole::SetColour(const TextAttribute& attribute) {
+    if (colourWanted_ && !(attribute == colour_)) {
+        out_.WriteControl(SgrForAttribute(attribute));
+        colourChanged_ = true;
+    }
+    colour_ = attribute;
+}
+
+void StreamConsole::Write(std::string_view cp437) { out_.Write(cp437); }
+
+void StreamConsole::EndLine() { out_.EndLine(); }
+
+void StreamConsole::Pause(std::string_view prompt) {
+    if (tty_ == -2) tty_ = OpenControllingTerminal();
+    if (tty_ < 0) return;  // nobody to press a key: no pause
+    if (outputIsTerminal_) {
+        out_.Write(prompt);
+        out_.Flush();
+        WaitForKey(tty_);
+        out_.WriteControl(kEraseRow);
+        return;
+    }
+    // The output goes elsewhere (a pipe, a file): the prompt is shown on the
+    // terminal only and never becomes part of the listing.
+    out_.Flush();
+    WriteAll(tty_, Cp437StringToUtf8(prompt));
+    WaitForKey(tty_);
+    WriteAll(tty_, kEraseRow);
+}
+
+void StreamConsole::Finish() {
+    if (colourChanged_ && !(colour_ == TextAttribute{})) {
+        out_.WriteControl(kDefaultColours);
+        colour_ = TextAttribute{};
+    }
+    out_.Flush();
+}
+
+}  // namespace platform

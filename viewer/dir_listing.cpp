@@ -1,0 +1,184 @@
+#include "viewer/dir_listing.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+#include "platform/child_process.h"
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "viewer/internal_listing.h"
+
+namespace zol {
+
+namespace {
+constexpr platform::TextAttribute kNormal{7, 0};
+constexpr platform::TextAttribute kDarkGrey{8, 0};
+constexpr platform::TextAttribute kWhiteOnCyan{15, 3};
+constexpr platform::TextAttribute kCyanOnBlack{3, 0};
+
+constexpr std::size_t kEntryLineLength = 13;
+constexpr int kCreateAttempts = 100;
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+// An 8.3 name that is new in its folder: "ZOL" + five letters or digits + ".TMP".
+std::string RandomTempName() {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 generator{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string name = "ZOL";
+    for (int i = 0; i < 5; ++i) name += kChars[pick(generator)];
+    return name + ".TMP";
+}
+
+// The temporary file that DIR writes into: made by us, exclusively and
+// under a name no one else uses, and removed again on every way out.
+class TempFile {
+public:
+    TempFile() {
+        const std::string temp = EnvironmentValue("TEMP");
+        if (!temp.empty()) {
+            dosFolder_ = temp;
+        } else {
+            const std::string tmpdir = EnvironmentValue("TMPDIR");
+            dosFolder_ = tmpdir.empty() ? std::string("/tmp") : tmpdir;
+        }
+    }
+    ~TempFile() {
+        if (!hostPath_.empty()) platform::DeleteHostFile(hostPath_);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // The name DIR gets for a file called `name` in the temporary folder.
+    std::string DosName(std::string_view name) const { return dosFolder_ + "\\" + std::string(name); }
+
+    // Creates the file; returns its name as DIR gets it.
+    std::string Create() {
+        const platform::ResolvedPath folder = platform::ResolveDosPath(dosFolder_);
+        if (folder.dosError != 0) throw FatalError{platform::DosErrorText(folder.dosError)};
+        if (!folder.exists || !folder.isFolder) throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
+        for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+            const std::string name = RandomTempName();
+            const std::string hostPath = platform::JoinHostPath(folder.hostPath, name);
+            const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                hostPath_ = hostPath;
+                return DosName(name);
+            }
+            if (errno != EEXIST) throw FatalError{platform::DosErrorText(platform::DosErrorFromErrno(errno))};
+        }
+        throw FatalError{platform::DosErrorText(platform::kDosAccessDenied)};
+    }
+
+    const std::string& HostPath() const { return hostPath_; }
+
+    // Deletes the file now; a failure is fatal.
+    void Delete() {
+        const std::string path = hostPath_;
+        hostPath_.clear();
+        const int error = platform::DeleteHostFile(path);
+        if (error != 0) throw FatalError{platform::DosErrorText(error)};
+    }
+
+private:
+    std::string dosFolder_;
+    std::string hostPath_;
+};
+
+std::string InterpreterProgram() {
+    const std::string comspec = EnvironmentValue("COMSPEC");
+    if (!comspec.empty()) return platform::ResolveDosPath(comspec).hostPath;
+    return platform::JoinHostPath(platform::OwnBinaryFolder(), "koacmd");
+}
+}  // namespace
+
+AmigaNameFinder::AmigaNameFinder(const EntryTable& table) : table_(table) {
+    for (std::size_t i = 1; i <= table.entryCount(); ++i) {
+        std::string key = UpperCase(TrimBlanks(DosField(table.rows[i])));
+        if (!key.empty()) firstRow_.try_emplace(std::move(key), i);
+    }
+}
+
+std::string_view AmigaNameFinder::FindAmigaName(std::string_view lineDosName) const {
+    const auto it = firstRow_.find(std::string(lineDosName));
+    if (it == firstRow_.end()) return {};
+    return RowPart(table_.rows[it->second], 0, 31);
+}
+
+std::string LineDosName(std::string_view dirLine) {
+    if (dirLine.size() < kEntryLineLength || dirLine[0] == ' ' || dirLine[8] != ' ' || dirLine[12] != ' ') return {};
+    std::string name(TrimBlanks(dirLine.substr(0, 8)));
+    if (dirLine[9] != ' ') {
+        name += '.';
+        name += TrimBlanks(dirLine.substr(9, 3));
+    }
+    return UpperCase(name);
+}
+
+std::string BuildDirCommand(std::string_view tempFileName, std::string_view directory) {
+    std::string command = "dir >";
+    command += tempFileName;
+    command += ' ';
+    command += directory;
+    command += " /-p /-b /-w /-s";
+    return command;
+}
+
+void ListDirLine(std::string_view dirLine, const AmigaNameFinder& finder, platform::LineConsole& console) {
+    const std::string lineDosName = LineDosName(dirLine);
+    const std::string_view lineAmiga = lineDosName.empty() ? std::string_view() : finder.FindAmigaName(lineDosName);
+    if (std::string_view(lineDosName).substr(0, 8) == "#KOA.VFS") {
+        console.SetColour(kDarkGrey);
+        console.Write(dirLine);
+        console.Write("   KOA Virtual File System");
+    } else {
+        console.SetColour(kNormal);
+        console.Write(dirLine);
+    }
+    if (!lineAmiga.empty()) {
+        console.Write("   ");
+        console.SetColour(lineAmiga[0] == ' ' ? kWhiteOnCyan : kCyanOnBlack);
+        console.Write(TrimBlanks(lineAmiga.substr(1)));
+        console.SetColour(kNormal);
+    }
+}
+
+void ListWithDir(const StartupState& state, const EntryTable& table, platform::LineConsole& console) {
+    LineCounter lines{0, state.pauseEnabled};
+    std::string directory = state.volumePath;
+    if (directory.size() > 1) directory.pop_back();
+
+    TempFile temp;
+    // The length is known before the file exists: every unique name is as long.
+    if (BuildDirCommand(temp.DosName(RandomTempName()), directory).size() > kMaxDirCommandLength) {
+        throw FatalError{kIllegalFunctionCall};
+    }
+    const std::string dirCommand = BuildDirCommand(temp.Create(), directory);
+
+    const platform::ChildOutcome outcome = platform::RunCommandInterpreter(InterpreterProgram(), dirCommand);
+    if (!outcome.started) throw FatalError{outcome.startError == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
+
+    platform::DosTextFile file;
+    const int openError = file.OpenHost(temp.HostPath());
+    if (openError != 0) throw FatalError{platform::DosErrorText(openError)};
+    const AmigaNameFinder finder(table);
+    while (!file.AtEnd()) {
+        const std::string dirLine = file.ReadLine();
+        ListDirLine(dirLine, finder, console);
+        ++lines.lineCount;
+        EndListedLine(lines, console);
+    }
+    if (file.Error() != 0) throw FatalError{platform::DosErrorText(file.Error())};
+    file.Close();
+    temp.Delete();
+}
+
+}  // namespace zol

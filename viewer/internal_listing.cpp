@@ -1,0 +1,77 @@
+#include "viewer/internal_listing.h"
+
+#include <algorithm>
+
+namespace zol {
+
+namespace {
+constexpr platform::TextAttribute kNormal{7, 0};
+constexpr platform::TextAttribute kWhiteOnCyan{15, 3};
+constexpr platform::TextAttribute kCyanOnBlack{3, 0};
+constexpr platform::TextAttribute kWhiteOnGrey{15, 7};
+
+unsigned char UpperByte(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return (code >= 'a' && code <= 'z') ? static_cast<unsigned char>(code - 'a' + 'A') : code;
+}
+}  // namespace
+
+void EndListedLine(LineCounter& lines, platform::LineConsole& console) {
+    if (lines.lineCount < kLinesBeforePause || !lines.pauseEnabled) {
+        console.EndLine();
+        return;
+    }
+    lines.lineCount = 0;
+    console.EndLine();
+    console.Pause(kPausePrompt);
+}
+
+bool RowIsGreater(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = UpperByte(a[i]);
+        const unsigned char y = UpperByte(b[i]);
+        if (x != y) return x > y;
+    }
+    return a.size() > b.size();
+}
+
+void SortEntries(EntryTable& table) {
+    if (table.rows.size() <= 2) return;
+    std::stable_sort(table.rows.begin() + 1, table.rows.end(),
+                     [](const std::string& a, const std::string& b) { return RowIsGreater(b, a); });
+}
+
+void ListInternal(const StartupState& state, const EntryTable& table, platform::LineConsole& console) {
+    console.EndLine();
+    console.Write("Amiga filename                  DOS filename  Size      ");
+    console.EndLine();
+    console.Write("------------------------------  ------------  ----------");
+    console.EndLine();
+    LineCounter lines{3, state.pauseEnabled};
+
+    for (std::size_t i = 1; i <= table.entryCount(); ++i) {
+        const std::string_view row = table.rows[i];
+        const std::string_view marker = Marker(row);
+        const bool listed = (TrimBlanks(DosField(row)) != "-" && PresentFlag(row) == "1") ||
+                            state.listingMode == ListingMode::ShowAll;
+        if (!listed) continue;
+        const std::string_view third = marker == "!" ? SizeField(row)
+                                     : marker == "#" ? std::string_view("<deleted> ")
+                                                     : std::string_view("<DIR>     ");
+        const bool directory = marker == " ";
+        console.SetColour(directory ? kWhiteOnCyan : kCyanOnBlack);
+        console.Write(AmigaField(row));
+        console.SetColour(kNormal);
+        console.Write("  ");
+        console.SetColour(directory ? kWhiteOnGrey : kNormal);
+        console.Write(DosField(row));
+        console.SetColour(kNormal);
+        console.Write("  ");
+        console.Write(third);
+        ++lines.lineCount;
+        EndListedLine(lines, console);
+    }
+}
+
+}  // namespace zol
