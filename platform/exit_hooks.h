@@ -1,0 +1,36 @@
+// The clean-up that runs on every way out of a program: a registry of exit
+// hooks, run latest first, and the one place where a program ends.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+using ExitHook = std::function<void()>;
+
+// Adds a hook; it runs ahead of every hook registered before it.
+void RegisterExitHook(ExitHook hook);
+
+// Runs the registered hooks, latest first, each once; a hook is taken off the
+// registry before it runs, so a hook that ends the program itself does not
+// run again.
+void RunExitHooks();
+
+// Runs the clean-up, then ends the program with `exitCode`.
+[[noreturn]] void EndProgram(int exitCode);
+
+// How the program finally ends, after the clean-up: std::exit by default.
+// Tests put a handler that throws ProgramEnded. A handler must not return.
+using ProgramEndHandler = void (*)(int exitCode);
+void SetProgramEndHandler(ProgramEndHandler handler);
+
+struct ProgramEnded {
+    int exitCode;
+};
+// A program-end handler for tests: throws ProgramEnded{exitCode}.
+void ThrowProgramEnded(int exitCode);
+
+// Drops every registered hook without running it (for tests).
+void ClearExitHooksForTesting();
+
+}  // namespace platform

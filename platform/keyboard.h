@@ -1,0 +1,139 @@
+// The PC keyboard: keys read one at a time, without echo, as DOS key codes.
+//
+// Enter (CR or LF) is 13, Backspace (DEL or BS) 8, a lone Esc 27 (told apart
+// from a terminal's escape sequence by a short wait). Cursor and function
+// keys arrive as two reads: 0, then the PC scan code. Other bytes come as
+// typed; a typed character beyond ASCII comes as its code page 437 code, and
+// one that code page 437 lacks is dropped.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+constexpr int kKeyBackspace = 8;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEsc = 27;
+
+// PC scan codes, the second code of a two-code key.
+constexpr int kScanF1 = 59;  // F1-F10 are 59-68
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanPgUp = 73;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanEnd = 79;
+constexpr int kScanDown = 80;
+constexpr int kScanPgDn = 81;
+constexpr int kScanIns = 82;
+constexpr int kScanDel = 83;
+constexpr int kScanF11 = 133;
+constexpr int kScanF12 = 134;
+
+// Where key codes come from: the terminal, or a script in tests.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // The next key code, 0-255; waits for a key when none is waiting.
+    virtual int NextCode() = 0;
+    // True when a code can be had without waiting.
+    virtual bool CodeWaiting() = 0;
+    // Drops every key typed ahead.
+    virtual void DiscardWaiting() = 0;
+};
+
+// Thrown by ScriptedKeys when the program reads more keys than the script
+// holds.
+struct KeysExhausted {};
+
+// Key codes given in advance, for tests.
+class ScriptedKeys : public KeySource {
+public:
+    ScriptedKeys() = default;
+    ScriptedKeys(std::initializer_list<int> codes);
+    // Appends codes; Text appends each byte of the text as its code.
+    void Add(std::initializer_list<int> codes);
+    void AddText(std::string_view text);
+    // A two-code key: 0, then the scan code.
+    void AddScan(int scanCode);
+    // Called with the index of each read (0 for the first) just before the
+    // code is handed out: a test looks at the screen as the program waits.
+    void OnRead(std::function<void(int)> onRead) { onRead_ = std::move(onRead); }
+
+    int NextCode() override;
+    bool CodeWaiting() override { return !codes_.empty(); }
+    void DiscardWaiting() override { codes_.clear(); }
+    int ReadsDone() const { return reads_; }
+    std::size_t CodesLeft() const { return codes_.size(); }
+
+private:
+    std::deque<int> codes_;
+    std::function<void(int)> onRead_;
+    int reads_ = 0;
+};
+
+// Turns the bytes a terminal sends for its keys into DOS key codes.
+class KeyDecoder {
+public:
+    // Takes bytes as they arrive; complete keys become codes.
+    void Feed(std::string_view bytes);
+    // No more bytes came within the short wait: a lone Esc (or the start of
+    // a sequence cut short) is taken as Esc.
+    void Timeout();
+    // True when bytes of an unfinished escape sequence are held back.
+    bool Holding() const { return !held_.empty(); }
+    bool HasCode() const { return !codes_.empty(); }
+    int TakeCode();
+    void Clear();
+
+private:
+    void Decode();
+    bool DecodeEscape();  // false while the sequence is unfinished
+    bool DecodeUtf8();    // false while the character is unfinished
+
+    std::string held_;
+    std::deque<int> codes_;
+};
+
+// Keys from a terminal file descriptor (raw mode is the renderer's business).
+class TerminalKeys : public KeySource {
+public:
+    explicit TerminalKeys(int fd);
+    int NextCode() override;
+    bool CodeWaiting() override;
+    void DiscardWaiting() override;
+
+private:
+    bool ReadAvailable(int timeoutMs);
+
+    int fd_;
+    KeyDecoder decoder_;
+};
+
+// The program-wide key source (none: ReadKey throws KeysExhausted).
+void SetKeySource(KeySource* source);
+KeySource* CurrentKeySource();
+
+// Reads one key without echo: acts on a pending Ctrl-Break first, and lets
+// the renderer draw before waiting.
+int ReadKey();
+
+// Drops the keys typed ahead.
+void DiscardWaitingKeys();
+
+// Called before the program waits for a key, and again whenever that wait
+// is interrupted (a resized terminal): the renderer draws the screen, and on
+// a terminal too small waits until it is large enough.
+using KeyWaitHook = void (*)();
+void SetKeyWaitHook(KeyWaitHook hook);
+void BeforeKeyWait();
+
+// Upper-casing as the programs do it: only a-z become A-Z.
+int UpperCaseKey(int code);
+
+}  // namespace platform

@@ -1,0 +1,244 @@
+#include "platform/terminal_renderer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/break_signal.h"
+#include "platform/colours.h"
+#include "platform/cp437.h"
+#include "platform/exit_hooks.h"
+#include "platform/keyboard.h"
+#include "platform/text_writer.h"
+
+namespace platform {
+
+bool LargeEnough(const TerminalSize& size) {
+    return size.columns >= kScreenColumns && size.rows >= kLeastTerminalRows;
+}
+
+std::string TooSmallText(const TerminalSize& size) {
+    return "This program needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
+           std::to_string(kLeastTerminalRows) + " characters; this one is " + std::to_string(size.columns) +
+           " x " + std::to_string(size.rows) + ". Please make it larger.";
+}
+
+namespace {
+
+std::string MoveTo(int column, int row) {
+    return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+}
+
+}  // namespace
+
+std::string TerminalRenderer::RenderTooSmall(const TerminalSize& size) {
+    if (tooSmallShown_ && size == size_) return {};
+    tooSmallShown_ = true;
+    valid_ = false;
+    size_ = size;
+    return "\x1b[0m\x1b[H\x1b[2J" + TooSmallText(size);
+}
+
+std::string TerminalRenderer::Render(const ScreenModel& model, const TerminalSize& size) {
+    return Draw(model, size, size.rows >= kScreenRows ? 1 : 2);
+}
+
+std::string TerminalRenderer::RenderLast(const ScreenModel& model, const TerminalSize& size) {
+    int firstRow = size.rows >= kScreenRows ? 1 : 2;
+    if (firstRow == 2 && model.CursorRow() < kScreenRows) firstRow = 1;
+    return Draw(model, size, firstRow) + "\x1b[0m\x1b[?25h";
+}
+
+std::string TerminalRenderer::Draw(const ScreenModel& model, const TerminalSize& size, int firstRow) {
+    std::string out;
+    const ScreenCell blank{' ', TextAttribute{}};
+    if (!valid_ || !(size == size_) || firstRow != firstRow_) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        for (auto& row : shown_) {
+            for (auto& cell : row) cell = blank;
+        }
+        valid_ = true;
+        tooSmallShown_ = false;
+        size_ = size;
+        firstRow_ = firstRow;
+        cursorColumn_ = 1;
+        cursorRow_ = 1;
+    }
+    const int lastRow = std::min(kScreenRows, firstRow + size.rows - 1);
+    bool hidden = false;
+    bool attributeKnown = false;
+    TextAttribute attribute;
+    int atColumn = cursorColumn_;  // the terminal cursor while drawing (0: unknown)
+    int atRow = cursorRow_;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int termRow = row - firstRow + 1;
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            ScreenCell cell = model.At(column, row);
+            if (!colour_) cell.attribute = TextAttribute{};
+            ScreenCell& shown = shown_[row - 1][column - 1];
+            if (cell == shown) continue;
+            if (!hidden) {
+                out += "\x1b[?25l";
+                hidden = true;
+            }
+            if (atColumn != column || atRow != termRow) out += MoveTo(column, termRow);
+            if (!attributeKnown || !(attribute == cell.attribute)) {
+                out += SgrForAttribute(cell.attribute);
+                attribute = cell.attribute;
+                attributeKnown = true;
+            }
+            out += Cp437ToUtf8(cell.code);
+            shown = cell;
+            atRow = termRow;
+            atColumn = column < kScreenColumns ? column + 1 : 0;
+        }
+    }
+    if (attributeKnown) out += "\x1b[0m";
+    const int cursorRow = std::clamp(model.CursorRow() - firstRow + 1, 1, size.rows);
+    const int cursorColumn = model.CursorColumn();
+    if (hidden || atColumn != cursorColumn || atRow != cursorRow ||
+        cursorColumn != cursorColumn_ || cursorRow != cursorRow_) {
+        out += MoveTo(cursorColumn, cursorRow);
+    }
+    if (hidden) out += "\x1b[?25h";
+    cursorColumn_ = cursorColumn;
+    cursorRow_ = cursorRow;
+    return out;
+}
+
+// ---- The renderer on the process's terminal ---------------------------------------
+
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);  // about 60 frames a second
+
+struct TerminalConsole {
+    termios saved{};
+    TerminalRenderer renderer{true};
+    TerminalKeys keys{0};
+    TerminalSize size;
+    std::chrono::steady_clock::time_point lastDraw{};
+    std::uint64_t drawnGeneration = ~std::uint64_t{0};
+    bool pending = false;
+};
+
+TerminalConsole* console = nullptr;
+volatile std::sig_atomic_t resized = 0;
+
+extern "C" void NoteResize(int) { resized = 1; }
+
+TerminalSize QuerySize() {
+    winsize ws{};
+    if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        return TerminalSize{ws.ws_col, ws.ws_row};
+    }
+    return TerminalSize{};
+}
+
+void TakeResize() {
+    if (resized == 0) return;
+    resized = 0;
+    console->size = QuerySize();
+    console->renderer.Invalidate();
+}
+
+void Send(const std::string& bytes) {
+    if (!bytes.empty()) WriteAll(1, bytes);  // a terminal that has gone away is ignored
+}
+
+// Draws the model when it changed; on a terminal too small, the message.
+void DrawNow() {
+    TakeResize();
+    console->pending = false;
+    console->lastDraw = std::chrono::steady_clock::now();
+    if (!LargeEnough(console->size)) {
+        Send(console->renderer.RenderTooSmall(console->size));
+        return;
+    }
+    if (Screen().Generation() == console->drawnGeneration) return;
+    console->drawnGeneration = Screen().Generation();
+    Send(console->renderer.Render(Screen(), console->size));
+}
+
+void OnScreenChanged() {
+    if (console == nullptr) return;
+    if (std::chrono::steady_clock::now() - console->lastDraw >= kFrameInterval) DrawNow();
+    else console->pending = true;
+}
+
+void OnPresent() {
+    if (console != nullptr) DrawNow();
+}
+
+// Before a key is read: draw; on a terminal too small, wait until it is large
+// enough, dropping the keys typed meanwhile.
+void OnKeyWait() {
+    if (console == nullptr) return;
+    for (;;) {
+        CheckBreak();
+        TakeResize();
+        console->drawnGeneration = ~std::uint64_t{0};  // a forced redraw after a resize
+        DrawNow();
+        if (LargeEnough(console->size)) return;
+        pollfd p{0, POLLIN, 0};
+        if (::poll(&p, 1, -1) > 0) ::tcflush(0, TCIFLUSH);
+    }
+}
+
+void LeaveTerminal() {
+    if (console == nullptr) return;
+    TakeResize();
+    if (LargeEnough(console->size)) Send(console->renderer.RenderLast(Screen(), console->size));
+    else Send("\x1b[0m\x1b[?25h\r\n");
+    ::tcsetattr(0, TCSADRAIN, &console->saved);
+    SetScreenChangedHook(nullptr);
+    SetPresentHook(nullptr);
+    SetKeyWaitHook(nullptr);
+    SetKeySource(nullptr);
+    console = nullptr;
+}
+
+}  // namespace
+
+bool StartTerminalConsole() {
+    if (::isatty(0) != 1 || ::isatty(1) != 1) return false;
+    static TerminalConsole instance;
+    if (::tcgetattr(0, &instance.saved) != 0) return false;
+    termios raw = instance.saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_lflag |= ISIG;  // Ctrl-C stays a signal: the PC's Ctrl-Break
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is a key (26), as on the PC
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;  // Ctrl-\ is a key (28)
+#ifdef VDSUSP
+    raw.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+    if (::tcsetattr(0, TCSADRAIN, &raw) != 0) return false;
+
+    instance.renderer = TerminalRenderer(ColourWanted(1));
+    instance.size = QuerySize();
+    console = &instance;
+
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = NoteResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // a key wait returns to redraw
+    sigaction(SIGWINCH, &action, nullptr);
+
+    SetKeySource(&instance.keys);
+    SetScreenChangedHook(OnScreenChanged);
+    SetPresentHook(OnPresent);
+    SetKeyWaitHook(OnKeyWait);
+    RegisterExitHook(LeaveTerminal);
+    return true;
+}
+
+}  // namespace platform
