@@ -76,11 +76,11 @@ std::vector<std::string> FormatHeader(char drive, std::uint32_t serial, std::str
 }
 
 std::string FormatCountLine(std::uint64_t count, std::uint64_t bytes) {
-    return RightAligned(std::to_string(count), 9) + " file(s)" + RightAligned(GroupThousands(bytes), 15) + " bytes";
+    return RightAligned(std::to_string(count), 9) + " file(s) " + RightAligned(GroupThousands(bytes), 14) + " bytes";
 }
 
 std::string FormatFreeLine(std::uint64_t bytesFree) {
-    return RightAligned(GroupThousands(bytesFree), 32) + " bytes free";
+    return " " + RightAligned(GroupThousands(bytesFree), 31) + " bytes free";
 }
 
 std::string FormatSerial(std::uint32_t serial) {

@@ -45,11 +45,12 @@ std::string FormatEntryLine(std::string_view base, std::string_view ext, bool is
 std::vector<std::string> FormatHeader(char drive, std::uint32_t serial, std::string_view directory);
 
 // "        5 file(s)          1,289 bytes": the count right-aligned in columns
-// 1-9, the bytes right-aligned to column 32.
+// 1-9, the bytes right-aligned to column 32 (a wider number moves right, and
+// a blank always stays before it).
 std::string FormatCountLine(std::uint64_t count, std::uint64_t bytes);
 
 // "                   1,234,567,890 bytes free": the number right-aligned to
-// column 32.
+// column 32; column 1 is always blank.
 std::string FormatFreeLine(std::uint64_t bytesFree);
 
 // "1A2B-3C4D".
