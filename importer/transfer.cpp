@@ -1,4 +1,181 @@
+// The transfer screen: the name entry, the port, the receive loop and its end.
 #include "importer/transfer.h"
 
-// Not built yet: the main menu returns at once.
-void ImportImage() {}
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "importer/settings.h"
+#include "importer/shell.h"
+#include "importer/transfer_file.h"
+#include "platform/break_signal.h"
+#include "platform/keyboard.h"
+#include "platform/line_input.h"
+#include "platform/screen_model.h"
+#include "platform/serial_port.h"
+
+std::int32_t expectedSize = 0;
+std::int32_t bytesReceived = 0;
+
+namespace {
+
+constexpr std::size_t kNameLength = 12;
+
+enum class TransferEnd { Complete, Aborted, PortLost };
+
+// The kit takes the port number as one byte.
+unsigned char PortNumber() { return static_cast<unsigned char>(settings.comPort & 0xFF); }
+
+// The name entry of one pass. Returns the name (empty: leave the screen).
+std::string AskForName() {
+    expectedSize = ExpectedSizeFor(settings.typeCode, settings.imageSize);
+    platform::ClearScreen();
+    DrawBanner();
+    platform::SetCursor(1, 12);
+    platform::WriteLine("(Press <Enter> to abort)");
+    platform::SetCursor(1, 10);
+    platform::WriteText("Enter filename to save ADF file or ROM to: ");
+    return platform::ReadLine().substr(0, kNameLength);
+}
+
+// A port that cannot be used: the reason on the transfer screen, a key, and
+// back to the main menu. No file has been created.
+void ShowPortError(const platform::ComError& error) {
+    platform::SetCursor(1, 12);
+    platform::WriteText("Opening Serial Port at " + platform::NumberText(settings.baudRate) + "....Error!");
+    platform::SetCursor(1, 14);
+    if (!error.kitLine.empty()) platform::WriteLine(error.kitLine);
+    const std::string text = platform::DescribeComError(error);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        platform::WriteLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    platform::EndLine();
+    platform::WriteText("Press any key to return to the main menu....");
+    platform::SetCursor(1, 25);
+    platform::ReadKey();
+}
+
+// Looks at the keyboard without waiting; true for Esc. Other keys are
+// dropped (the second code of a two-code key with them).
+bool EscPressed(bool terminalKeys) {
+    platform::KeySource* keys = platform::CurrentKeySource();
+    if (keys == nullptr) return false;
+    if (terminalKeys) {
+        pollfd keyboard{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&keyboard, 1, 0) <= 0) return false;
+    } else if (!keys->CodeWaiting()) {
+        return false;
+    }
+    const int key = platform::ReadKey();
+    if (key == 0) platform::ReadKey();
+    return key == platform::kKeyEsc;
+}
+
+// Takes bytes until expectedSize have been written, Esc is pressed or the
+// device goes away. The screen model follows every byte; the terminal is
+// drawn from it by the renderer at its own pace and whenever nothing waits.
+TransferEnd ReceiveImage() {
+    const unsigned char port = PortNumber();
+    const int portDescriptor = platform::ComDescriptor(port);
+    const bool terminalKeys = dynamic_cast<platform::TerminalKeys*>(platform::CurrentKeySource()) != nullptr;
+    while (bytesReceived < expectedSize) {
+        // The keyboard is looked at whenever the kit goes to the device for
+        // more, so that Esc works also while bytes stream in.
+        if (!platform::ComBytesQueued(port) && EscPressed(terminalKeys)) return TransferEnd::Aborted;
+        unsigned char byte = 0;
+        switch (platform::ReadCOM(port, byte)) {
+            case platform::ComRead::Byte:
+                WriteOutputByte(byte);
+                ++bytesReceived;
+                ShowProgress();
+                continue;
+            case platform::ComRead::Lost:
+            case platform::ComRead::Invalid: return TransferEnd::PortLost;
+            case platform::ComRead::Empty: break;
+        }
+        // Nothing waits: show everything, then wait for a byte or a key.
+        // A signal ends the wait; Ctrl-C then ends the program at once.
+        platform::PresentScreen();
+        pollfd waits[2] = {{portDescriptor, POLLIN, 0}, {terminalKeys ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (::poll(waits, 2, terminalKeys ? -1 : 20) < 0 && errno == EINTR) platform::CheckBreak();
+    }
+    return TransferEnd::Complete;
+}
+
+// The port is open: its opening text, the status box, the transfer, and its
+// end.
+void Transfer() {
+    const unsigned char port = PortNumber();
+    for (int i = 0; i < 3; ++i) {
+        platform::EndLine();
+        platform::ClearToEndOfRow();
+    }
+    platform::SetCursor(1, 12);
+    platform::WriteText("Opening Serial Port at " + platform::NumberText(settings.baudRate) + "....");
+    platform::ComError error;
+    TransferEnd end = TransferEnd::PortLost;
+    const bool installed = platform::InstallInt(port, error);
+    if (installed) platform::WriteText("Done.");
+    platform::SetCursor(1, 18);
+    const char* const* box = StatusBoxLines();
+    for (int i = 0; i < 6; ++i) platform::WriteLine(box[i]);
+    platform::SetCursor(28, 19);
+    platform::WriteText("Status: Waiting for File....");
+    platform::SetCursor(1, 25);
+    bytesReceived = 0;
+    if (installed) end = ReceiveImage();
+
+    platform::RemoveInt(port);
+    CloseOutputFile();
+    platform::SetCursor(28, 19);
+    switch (end) {
+        case TransferEnd::Complete: platform::WriteText("Status: Transfer Complete...."); break;
+        case TransferEnd::Aborted: platform::WriteText("Status: Transfer Aborted...."); break;
+        case TransferEnd::PortLost: platform::WriteText("Status: Serial Port Lost...."); break;
+    }
+    if (end != TransferEnd::Complete) {
+        // The file keeps every byte received; the count says how many.
+        platform::SetCursor(20, 22);
+        platform::WriteText("Bytes received: " + platform::NumberText(bytesReceived) + " out of " +
+                            platform::NumberText(expectedSize) + " Bytes");
+    }
+    bytesReceived = 0;
+    platform::SetCursor(1, 25);
+    platform::ReadKey();
+}
+
+}  // namespace
+
+bool SetLineSpeed(platform::ComError& error) {
+    const int speedIndex = SpeedIndexFor(settings.baudRate);
+    return platform::SetupCOMPort(PortNumber(), static_cast<unsigned char>(speedIndex < 0 ? 255 : speedIndex), 8, 0,
+                                  1, error);
+}
+
+void ImportImage() {
+    // A file-size limit shows as a failed write (a full disk), not as a
+    // signal that ends the program without its clean-up.
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (;;) {
+        outputFileName = AskForName();
+        if (outputFileName.empty()) return;
+        // The port is checked, and held, before anything is created.
+        platform::ComError error;
+        if (!SetLineSpeed(error)) {
+            ShowPortError(error);
+            return;
+        }
+        platform::SetCursor(1, 14);
+        platform::WriteText("Opening \"" + outputFileName + "\" For Output....");
+        OpenOutputFile();
+        if (actionStatus == "OK") break;
+        platform::RemoveInt(PortNumber());
+    }
+    Transfer();
+}

@@ -1,0 +1,101 @@
+// The output image file: the existence test, the overwrite question, the
+// creation, and the one-byte writes of the transfer.
+#include "importer/transfer_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "importer/fatal_error.h"
+#include "importer/settings.h"
+#include "importer/shell.h"
+#include "importer/transfer.h"
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/keyboard.h"
+#include "platform/screen_model.h"
+
+namespace {
+
+int outputFile = -1;
+
+bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+// DOS's existence test: an entry of that name that is neither a folder nor
+// a volume label; hidden and read-only files count. A name that cannot be
+// looked up (wildcards, an invalid drive, a missing folder) does not.
+bool OutputFileExists(const std::string& name) {
+    if (HasWildcards(name)) return false;
+    const platform::ResolvedPath path = platform::ResolveDosPath(name);
+    return path.dosError == 0 && path.exists && !path.isFolder;
+}
+
+// Creates the file or empties the existing one, for writing. -1 when DOS
+// would refuse: wildcards, an invalid drive or missing folder, a folder of
+// that name, a read-only file (no write permission for anyone, which even
+// root may not override here, as DOS's read-only attribute), or any refusal
+// by the host.
+int CreateOutputFile(const std::string& name) {
+    if (HasWildcards(name)) return -1;
+    const platform::ResolvedPath path = platform::ResolveDosPath(name);
+    if (path.dosError != 0 || path.isFolder) return -1;
+    struct stat facts {};
+    if (path.exists && ::stat(path.hostPath.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+        (facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return -1;
+    // Non-blocking only for the opening, so that a FIFO without a reader
+    // is refused rather than waited for.
+    const int fd = ::open(path.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+void OpenOutputFile() {
+    const int column = platform::CursorColumn();
+    if (OutputFileExists(outputFileName)) {
+        platform::EndLine();
+        platform::EndLine();
+        platform::WriteLine("ERROR: File \"" + outputFileName + "\" already exists!");
+        platform::WriteText("Would you like to overwrite it? (y/N)");
+        const int answer = platform::UpperCaseKey(platform::ReadKey());
+        platform::SetCursor(34, 17);
+        if (answer != 'Y') {
+            platform::WriteText("No )   ");
+            actionStatus = "Overwrite_Error";
+            return;
+        }
+        platform::WriteText("Yes)   ");
+    }
+    outputFile = CreateOutputFile(outputFileName);
+    if (outputFile < 0) {
+        FileError(column);
+        actionStatus = "Run_Time_Error";
+        return;
+    }
+    platform::SetCursor(1, 14);
+    platform::WriteText("Opening " + outputFileName + " For Output....Done.");
+    actionStatus = "OK";
+}
+
+void WriteOutputByte(unsigned char byte) {
+    for (;;) {
+        const ssize_t wrote = ::write(outputFile, &byte, 1);
+        if (wrote == 1) return;
+        if (wrote < 0 && errno == EINTR) continue;
+        // The bytes written so far stay in the file; the clean-up releases
+        // the port.
+        FatalStop(wrote == 0 ? kErrorDiskFull : platform::DosErrorFromErrno(errno));
+    }
+}
+
+void CloseOutputFile() {
+    if (outputFile < 0) return;
+    const int fd = outputFile;
+    outputFile = -1;
+    if (::close(fd) != 0 && errno != EINTR) FatalStop(platform::DosErrorFromErrno(errno));
+}

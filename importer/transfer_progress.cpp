@@ -1,0 +1,79 @@
+// The status box of the transfer screen and what it shows after every byte.
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "importer/shell.h"
+#include "importer/transfer.h"
+#include "platform/screen_model.h"
+
+namespace {
+
+constexpr std::string_view kReceivingText = "Status: Receiving File....  ";
+constexpr std::string_view kProgressScale = "0%------------------------------------------------------------100%";
+constexpr int kMostBlocks = 60;
+
+void WriteNumber(platform::ScreenModel& screen, long long value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    screen.Write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+}  // namespace
+
+std::int32_t ExpectedSizeFor(std::int16_t typeCode, std::int32_t imageSize) {
+    if (typeCode == 913) return 262144;
+    if (typeCode == 920) return 524288;
+    return imageSize;
+}
+
+int SpeedIndexFor(std::int32_t baudRate) {
+    switch (baudRate) {
+        case 300: return 2;
+        case 1200: return 4;
+        case 2400: return 5;
+        case 4800: return 6;
+        case 9600: return 7;
+        case 19200: return 8;
+        case 38400: return 9;
+        default: return -1;
+    }
+}
+
+const char* const* StatusBoxLines() {
+    static const std::string inside = "    \xBA" + std::string(68, ' ') + "\xBA";
+    static const char* const lines[6] = {BannerLines()[0].c_str(), inside.c_str(), inside.c_str(),
+                                         inside.c_str(),           inside.c_str(), BannerLines()[5].c_str()};
+    return lines;
+}
+
+// Runs after every byte, so it writes to the screen model directly and
+// tells the console once, with the final cursor move (which also acts on a
+// pending Ctrl-Break).
+void ShowProgress() {
+    platform::ScreenModel& screen = platform::Screen();
+    screen.SetCursor(28, 19);
+    screen.Write(kReceivingText);
+    screen.SetCursor(8, 20);
+    screen.Write(kProgressScale);
+    const double percentage = (static_cast<double>(bytesReceived) / static_cast<double>(expectedSize)) * 100.0;
+    const double barLength = (percentage / 100.0) * 60.0;
+    screen.SetCursor(10, 20);
+    int blocks = 0;
+    do {
+        screen.Write("\xB2");
+        ++blocks;
+    } while (blocks < barLength && blocks < kMostBlocks);
+    screen.SetCursor(28, 21);
+    screen.Write("Percentage Complete: ");
+    WriteNumber(screen, std::llround(percentage < 1.0 ? 1.0 : percentage));
+    screen.Write("%");
+    screen.SetCursor(20, 22);
+    screen.Write("Bytes received: ");
+    WriteNumber(screen, bytesReceived);
+    screen.Write(" out of ");
+    WriteNumber(screen, expectedSize);
+    screen.Write(" Bytes");
+    platform::SetCursor(1, 25);
+}
