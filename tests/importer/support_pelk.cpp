@@ -1,0 +1,43 @@
+#include "tests/importer/support_pelk.h"
+
+#include "importer/settings.h"
+#include "platform/break_signal.h"
+#include "platform/exit_hooks.h"
+
+void PelkScreenTest::SetUp() {
+    oldDir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    platform::ResetConsoleForTesting();
+    platform::ClearExitHooksForTesting();
+    platform::ClearBreakForTesting();
+    platform::SetProgramEndHandler(platform::ThrowProgramEnded);
+    platform::SetKeySource(&keys);
+    keys.OnRead([this](int) { screensAtReads.push_back(platform::Screen()); });
+    settings = Settings{};
+    actionStatus = "OK";
+    outputFileName.clear();
+}
+
+void PelkScreenTest::TearDown() {
+    platform::SetKeySource(nullptr);
+    platform::ClearExitHooksForTesting();
+    platform::ClearBreakForTesting();
+    platform::SetProgramEndHandler(nullptr);
+    std::filesystem::current_path(oldDir_);
+}
+
+std::string PelkScreenTest::Row(int row) { return platform::Screen().RowTextTrimmed(row); }
+
+std::string PelkScreenTest::RowAtRead(int read, int row) const {
+    if (read < 0 || read >= static_cast<int>(screensAtReads.size())) return "<no such key read>";
+    return screensAtReads[static_cast<std::size_t>(read)].RowTextTrimmed(row);
+}
+
+int PelkScreenTest::ExitCodeOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const platform::ProgramEnded& e) {
+        return e.exitCode;
+    }
+    return -1;
+}
