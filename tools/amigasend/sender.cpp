@@ -52,11 +52,8 @@ bool OpenPseudoTerminal(Line& line, std::string& error) {
     }
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    termios raw{};
-    if (::tcgetattr(master, &raw) == 0) {
-        ::cfmakeraw(&raw);
-        ::tcsetattr(master, TCSANOW, &raw);
-    }
+    // The master's own settings are raw from the start (and its terminal
+    // requests would act on the receiver's end): leave them alone.
     // Packet mode: the receiver's discarding of its input shows here as a
     // status byte (TIOCPKT_FLUSHREAD), the sign that reception has started.
     int one = 1;

@@ -1,0 +1,391 @@
+// The serial-port kit against real pseudo-terminals: the settings it applies
+// and puts back, exclusivity, reception without loss, and its refusals.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/serial_port.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using platform::ComError;
+using platform::ComFailure;
+using platform::ComRead;
+
+// A pseudo-terminal pair: the master plays the far end of the cable, the
+// slave's path is given to the kit as PELK_COM1 and PELK_COM2. `watch` is a
+// second descriptor on the slave to look at its settings from outside.
+class PtyFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::InitComPorts();
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        path = ::ptsname(master);
+        watch = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ::setenv("PELK_COM1", path.c_str(), 1);
+        ::setenv("PELK_COM2", path.c_str(), 1);
+    }
+    void TearDown() override {
+        platform::RemoveAllComPorts();
+        if (watch >= 0) ::close(watch);
+        if (master >= 0) ::close(master);
+        ::unsetenv("PELK_COM1");
+        ::unsetenv("PELK_COM2");
+    }
+
+    termios Settings() const {
+        termios t{};
+        EXPECT_EQ(::tcgetattr(watch, &t), 0);
+        return t;
+    }
+
+    void Send(const std::string& bytes) const {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Waits until the slave holds `count` unread bytes (the pseudo-terminal
+    // hands bytes over asynchronously).
+    void WaitUnread(int count) const {
+        for (int i = 0; i < 2000; ++i) {
+            int unread = 0;
+            ::ioctl(watch, FIONREAD, &unread);
+            if (unread >= count) return;
+            ::usleep(1000);
+        }
+        FAIL() << "the bytes never arrived";
+    }
+
+    // Every byte the kit hands out until `count` have come or the line stays
+    // silent for a second.
+    std::string Receive(unsigned char port, std::size_t count) const {
+        std::string got;
+        while (got.size() < count) {
+            unsigned char byte = 0;
+            const ComRead r = platform::ReadCOM(port, byte);
+            if (r == ComRead::Byte) {
+                got.push_back(static_cast<char>(byte));
+                continue;
+            }
+            if (r != ComRead::Empty) break;
+            pollfd p{platform::ComDescriptor(port), POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0) break;
+        }
+        return got;
+    }
+
+    bool LockFree() const {
+        const int other = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (other < 0) return false;
+        const bool free = ::flock(other, LOCK_EX | LOCK_NB) == 0;
+        ::close(other);
+        return free;
+    }
+
+    int master = -1;
+    int watch = -1;
+    std::string path;
+};
+
+TEST_F(PtyFixture, SetsRaw8N1AtTheSpeedOfEachIndexAndPutsTheSettingsBack) {
+    // The device as another program left it: line editing, echo, flow
+    // control, 7E2 and HUPCL.
+    termios found = Settings();
+    found.c_lflag |= ICANON | ECHO | ISIG;
+    found.c_iflag |= IXON | ICRNL;
+    found.c_cflag = (found.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | HUPCL;
+    ::cfsetispeed(&found, B1200);
+    ::cfsetospeed(&found, B1200);
+    ASSERT_EQ(::tcsetattr(watch, TCSANOW, &found), 0);
+    found = Settings();
+
+    const struct {
+        unsigned char index;
+        speed_t speed;
+    } speeds[] = {{0, B110}, {1, B150}, {2, B300},   {3, B600},    {4, B1200},
+                  {5, B2400}, {6, B4800}, {7, B9600}, {8, B19200}, {9, B38400}};
+    for (const auto& c : speeds) {
+        SCOPED_TRACE(static_cast<int>(c.index));
+        ComError error;
+        ASSERT_TRUE(platform::SetupCOMPort(2, c.index, 8, 0, 1, error)) << platform::DescribeComError(error);
+        const termios t = Settings();
+        EXPECT_EQ(::cfgetispeed(&t), c.speed);
+        EXPECT_EQ(::cfgetospeed(&t), c.speed);
+        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS | HUPCL), 0u);
+        EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP | PARMRK | INPCK), 0u);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+
+        platform::RemoveInt(2);
+        const termios back = Settings();
+        EXPECT_EQ(back.c_lflag, found.c_lflag);
+        EXPECT_EQ(back.c_iflag, found.c_iflag);
+        EXPECT_EQ(::cfgetispeed(&back), B1200);
+        // Everything as found except HUPCL, so that closing leaves DTR and
+        // RTS alone.
+        EXPECT_EQ(back.c_cflag, found.c_cflag & ~static_cast<tcflag_t>(HUPCL));
+        EXPECT_EQ(::fcntl(platform::ComDescriptor(2), F_GETFD), -1);
+    }
+}
+
+TEST_F(PtyFixture, RefusesLineFormatsItDoesNotKnow) {
+    const struct {
+        unsigned char index, dataBits, parity, stopBits;
+    } formats[] = {{10, 8, 0, 1}, {8, 9, 0, 1}, {8, 4, 0, 1}, {8, 8, 1, 1}, {8, 8, 0, 0}, {8, 8, 0, 3}};
+    for (const auto& f : formats) {
+        ComError error;
+        EXPECT_FALSE(platform::SetupCOMPort(2, f.index, f.dataBits, f.parity, f.stopBits, error));
+        EXPECT_EQ(error.failure, ComFailure::SetupFailed);
+        EXPECT_EQ(platform::ComDescriptor(2), -1);
+    }
+    ComError error;
+    EXPECT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 2, error));
+    EXPECT_EQ(Settings().c_cflag & (CSIZE | CSTOPB), static_cast<tcflag_t>(CS8 | CSTOPB));
+    platform::RemoveInt(2);
+}
+
+TEST_F(PtyFixture, SettingsTheDeviceDoesNotTakeAreFoundByReadingThemBack) {
+    // A pseudo-terminal always keeps 8 data bits: 7 is accepted by the call
+    // but not taken, and the kit notices.
+    const termios found = Settings();
+    ComError error;
+    EXPECT_FALSE(platform::SetupCOMPort(2, 8, 7, 0, 1, error));
+    EXPECT_EQ(error.failure, ComFailure::SetupFailed);
+    EXPECT_NE(platform::DescribeComError(error).find("refused the line settings"), std::string::npos);
+    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_TRUE(LockFree());
+    EXPECT_EQ(Settings().c_lflag, found.c_lflag);
+}
+
+TEST_F(PtyFixture, HoldsThePortExclusivelyUntilRemoveInt) {
+    ComError error;
+    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    EXPECT_FALSE(LockFree());
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(watch, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    // COM1 on the same device: a second program (or a second PELK) is told
+    // the port is busy, and the first keeps it.
+    ComError busy;
+    EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, busy));
+    EXPECT_EQ(busy.failure, ComFailure::Busy);
+    EXPECT_EQ(busy.device, path);
+    const std::string text = platform::DescribeComError(busy);
+    EXPECT_NE(text.find("COM1 (" + path + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("ModemManager"), std::string::npos) << text;
+    EXPECT_NE(text.find("brltty"), std::string::npos) << text;
+    EXPECT_NE(text.find("nother terminal program"), std::string::npos) << text;
+    EXPECT_GE(platform::ComDescriptor(2), 0);
+
+    platform::RemoveInt(2);
+    EXPECT_TRUE(LockFree());
+    ASSERT_EQ(::ioctl(watch, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+}
+
+TEST_F(PtyFixture, TheExitHookReleasesEveryPortStillOpen) {
+    ::setenv("PELK_COM1", "/dev/null", 1);
+    ComError error;
+    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    ASSERT_FALSE(LockFree());
+    platform::RemoveAllComPorts();
+    EXPECT_TRUE(LockFree());
+    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_NE(Settings().c_lflag & ICANON, 0u);
+}
+
+TEST_F(PtyFixture, InstallIntDiscardsWhatCameBeforeAndKeepsEverythingAfter) {
+    ComError error;
+    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    Send("old bytes");
+    WaitUnread(9);
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    Send(std::string("n\0ew\r\n\x03\x11\x13\xff", 10));
+    EXPECT_EQ(Receive(2, 10), std::string("n\0ew\r\n\x03\x11\x13\xff", 10));
+
+    // Bytes a transfer left in the kit's queue are not the next one's.
+    Send("leftover");
+    unsigned char byte = 0;
+    WaitUnread(8);
+    ASSERT_EQ(platform::ReadCOM(2, byte), ComRead::Byte);
+    EXPECT_EQ(byte, 'l');
+    EXPECT_TRUE(platform::ComBytesQueued(2));
+    platform::RemoveInt(2);
+    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Invalid);
+    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    EXPECT_FALSE(platform::ComBytesQueued(2));
+    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Empty);
+    Send("x");
+    EXPECT_EQ(Receive(2, 1), "x");
+}
+
+TEST_F(PtyFixture, ReadCOMTakesEverythingWaitingInOneRead) {
+    ComError error;
+    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    Send(std::string(1000, 'a'));
+    WaitUnread(1000);
+    unsigned char byte = 0;
+    ASSERT_EQ(platform::ReadCOM(2, byte), ComRead::Byte);
+    int unread = -1;
+    ::ioctl(watch, FIONREAD, &unread);
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(Receive(2, 999), std::string(999, 'a'));
+    EXPECT_FALSE(platform::ComBytesQueued(2));
+}
+
+TEST_F(PtyFixture, AMegabyteBurstArrivesWhole) {
+    ComError error;
+    ASSERT_TRUE(platform::SetupCOMPort(2, 9, 8, 0, 1, error));
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    std::string burst(1 << 20, '\0');
+    for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    std::atomic<bool> written{false};
+    std::thread sender([&] {
+        std::size_t sent = 0;
+        while (sent < burst.size()) {
+            const ssize_t n = ::write(master, burst.data() + sent, burst.size() - sent);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+        }
+        written = sent == burst.size();
+    });
+    const std::string got = Receive(2, burst.size());
+    sender.join();
+    EXPECT_TRUE(written);
+    ASSERT_EQ(got.size(), burst.size());
+    EXPECT_TRUE(got == burst);
+}
+
+TEST_F(PtyFixture, AClosedFarEndIsALostPort) {
+    ComError error;
+    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    Send("ab");
+    EXPECT_EQ(Receive(2, 2), "ab");
+    ::close(master);
+    master = -1;
+    pollfd p{platform::ComDescriptor(2), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    unsigned char byte = 0;
+    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Lost);
+    platform::RemoveInt(2);
+    EXPECT_EQ(platform::ComDescriptor(2), -1);
+}
+
+TEST_F(PtyFixture, OperationsOnAPortNotSetUpAreRefused) {
+    ComError error;
+    EXPECT_FALSE(platform::InstallInt(2, error));
+    unsigned char byte = 0;
+    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Invalid);
+    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    platform::RemoveInt(2);  // nothing to do, and no harm
+    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    EXPECT_FALSE(platform::InstallInt(2, error));  // installed already
+}
+
+TEST(SerialKit, InvalidPortNumbersGetTheKitsErrorLine) {
+    for (const int port : {0, 3, 255}) {
+        ComError error;
+        EXPECT_FALSE(platform::SetupCOMPort(static_cast<unsigned char>(port), 8, 8, 0, 1, error));
+        EXPECT_EQ(error.failure, ComFailure::InvalidPort);
+        EXPECT_EQ(error.kitLine, "SetupCOMPort ERROR: \x07Invalid port # " + std::to_string(port));
+        EXPECT_FALSE(platform::InstallInt(static_cast<unsigned char>(port), error));
+        EXPECT_EQ(error.kitLine, "InstallInt ERROR: \x07Invalid port # " + std::to_string(port));
+        unsigned char byte = 0;
+        EXPECT_EQ(platform::ReadCOM(static_cast<unsigned char>(port), byte), ComRead::Invalid);
+    }
+}
+
+TEST(SerialKit, DevicesComeFromTheEnvironmentWithDefaults) {
+    ::unsetenv("PELK_COM1");
+    ::setenv("PELK_COM2", "", 1);
+    EXPECT_EQ(platform::ComDevicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(platform::ComDevicePath(2), "/dev/ttyS1");
+    ::setenv("PELK_COM1", "/dev/ttyUSB0", 1);
+    EXPECT_EQ(platform::ComDevicePath(1), "/dev/ttyUSB0");
+    EXPECT_EQ(platform::ComDevicePath(3), "");
+    ::unsetenv("PELK_COM1");
+    ::unsetenv("PELK_COM2");
+}
+
+TEST(SerialKit, DevicesThatCannotBeUsedAreRefusedWithAReason) {
+    testsupport::ScratchDir scratch;
+    testsupport::WriteFile(scratch / "plain", "not a device");
+    const struct {
+        std::string device;
+        ComFailure failure;
+        std::string words;
+    } cases[] = {
+        {(scratch / "missing").string(), ComFailure::NoDevice, "there is no such device"},
+        {(scratch / "no-folder" / "ttyS1").string(), ComFailure::NoDevice, "there is no such device"},
+        {"/dev/null", ComFailure::NotSerial, "not a serial device"},
+        {(scratch / "plain").string(), ComFailure::NotSerial, "not a serial device"},
+        {scratch.path().string(), ComFailure::NotSerial, "not a serial device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        ::setenv("PELK_COM2", c.device.c_str(), 1);
+        ComError error;
+        EXPECT_FALSE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+        EXPECT_EQ(error.failure, c.failure);
+        EXPECT_EQ(platform::ComDescriptor(2), -1);
+        const std::string text = platform::DescribeComError(error);
+        EXPECT_NE(text.find("COM2 (" + c.device + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        EXPECT_NE(text.find("PELK_COM2"), std::string::npos) << text;
+    }
+    ::unsetenv("PELK_COM2");
+}
+
+TEST(SerialKit, APortTheUserMayNotOpenSuggestsTheDialoutGroup) {
+    if (::geteuid() == 0) {
+        // Root opens any device; the message is still checked.
+        ComError error;
+        error.failure = ComFailure::NoPermission;
+        error.port = 1;
+        error.device = "/dev/ttyS0";
+        error.hostError = EACCES;
+        const std::string text = platform::DescribeComError(error);
+        EXPECT_NE(text.find("COM1 (/dev/ttyS0)"), std::string::npos);
+        EXPECT_NE(text.find("permission denied"), std::string::npos);
+        EXPECT_NE(text.find("dialout"), std::string::npos);
+        return;
+    }
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string path = ::ptsname(master);
+    ::chmod(path.c_str(), 0);
+    ::setenv("PELK_COM1", path.c_str(), 1);
+    ComError error;
+    EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, error));
+    EXPECT_EQ(error.failure, ComFailure::NoPermission);
+    EXPECT_NE(platform::DescribeComError(error).find("dialout"), std::string::npos);
+    ::unsetenv("PELK_COM1");
+    ::close(master);
+}
+
+}  // namespace
