@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -276,6 +277,14 @@ TEST_F(KoacmdRun, APathThatDoesNotExistGivesFileNotFound) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadFile(scratch_ / "OUT.TXT"), "File not found\r\n");
     EXPECT_FALSE(koacmdtest::NamesAnEntry("File not found"));
+}
+
+TEST_F(KoacmdRun, AFolderThatCannotBeReadIsSaidSo) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    fs::permissions(vol_ / "Sounds", fs::perms::none);
+    const RunResult run = Koacmd("dir K:\\VOL\\SOUNDS");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Access denied\r\n");
 }
 
 TEST_F(KoacmdRun, DirRefusesWhatItDoesNotUnderstandInItsOutput) {

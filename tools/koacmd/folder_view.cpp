@@ -113,13 +113,21 @@ ShortName ShortNameInFolder(const std::string& hostFolder, const std::string& ho
     if (IsValidShortName(hostName) && UpperCased(hostName) == hostName) {
         return AssignShortNames({hostName}).front();
     }
-    std::vector<FolderEntry> entries;
-    if (ReadFolderEntries(hostFolder, entries)) {
-        for (const auto& entry : entries)
-            if (entry.hostName == hostName) return entry.name;
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(hostFolder.empty() ? "." : hostFolder.c_str())) {
+        while (const dirent* item = ::readdir(dir)) {
+            const std::string_view name = item->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        ::closedir(dir);
     }
-    // Not readable: the name as it would be alone in its folder.
-    return AssignShortNames({hostName}).front();
+    std::sort(names.begin(), names.end());
+    const auto found = std::lower_bound(names.begin(), names.end(), hostName);
+    if (found == names.end() || *found != hostName) {
+        // Not readable: the name as it would be alone in its folder.
+        return AssignShortNames({hostName}).front();
+    }
+    return AssignShortNames(names)[static_cast<size_t>(found - names.begin())];
 }
 
 FolderLocation LocateHostFolder(const std::string& hostFolder, char preferredDrive) {
