@@ -1,6 +1,6 @@
 // zol: lists a folder that the KOA emulator uses as a virtual Amiga volume.
 #include <new>
-#include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "platform/command_tail.h"
@@ -11,23 +11,31 @@
 
 namespace {
 
-int Fail(platform::StreamConsole& console, const std::string& text) {
-    console.Finish();
-    platform::WriteAll(STDERR_FILENO, "zol: " + text + "\n");
+// The fatal-error report: one line on standard error, after the listing so
+// far and the terminal's colours are back in order. Allocates nothing.
+int ReportFatal(platform::StreamConsole* console, std::string_view text) {
+    if (console != nullptr) console->Finish();
+    platform::WriteAll(STDERR_FILENO, "zol: ");
+    platform::WriteAll(STDERR_FILENO, text);
+    platform::WriteAll(STDERR_FILENO, "\n");
     return 255;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::StreamConsole console(STDOUT_FILENO);
     try {
-        const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console);
-        console.Finish();
-        return exitCode;
-    } catch (const zol::FatalError& error) {
-        return Fail(console, error.text);
+        platform::StreamConsole console(STDOUT_FILENO);
+        try {
+            const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console);
+            console.Finish();
+            return exitCode;
+        } catch (const zol::FatalError& error) {
+            return ReportFatal(&console, error.text);
+        } catch (const std::bad_alloc&) {
+            return ReportFatal(&console, zol::kOutOfMemory);
+        }
     } catch (const std::bad_alloc&) {
-        return Fail(console, zol::kOutOfMemory);
+        return ReportFatal(nullptr, zol::kOutOfMemory);
     }
 }

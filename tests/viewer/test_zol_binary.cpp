@@ -1,0 +1,304 @@
+// The zol binary end to end: arguments, listings, index faults, fatal
+// errors and exit codes, and the default listing through the real
+// interpreter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/viewer/index_builder.h"
+
+namespace fs = std::filesystem;
+using testsupport::BinPath;
+using testsupport::Run;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
+using zoltest::IndexBytesOf;
+using zoltest::Word;
+
+namespace {
+
+const std::string kNotAVolume = "This is not a KOA virtual volume!\n";
+const std::string kHeader =
+    "\nAmiga filename                  DOS filename  Size      \n"
+    "------------------------------  ------------  ----------\n";
+// The worked example's rows as listed.
+const std::string kSoundsLine = "sounds" + std::string(24, ' ') + "  -" + std::string(11, ' ') + "  <DIR>     \n";
+const std::string kLetterLine = "Brief an J\u00fcrgen.txt" + std::string(11, ' ') + "  LETTER01.TXT        1234\n";
+
+// Runs zol without a controlling terminal (so that a pause never waits).
+RunResult Zol(const std::vector<std::string>& args, RunOptions options = {}) {
+    std::vector<std::string> argv = {"/usr/bin/setsid", "-w", BinPath("zol")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    options.unsetEnv.push_back("NO_COLOR");
+    return testsupport::Run(argv, options);
+}
+
+class ZolBinary : public ::testing::Test {
+protected:
+    void SetUp() override { zoltest::MakeWorkedExampleVolume(dir / "Vol"); }
+    ScratchDir dir;
+};
+
+TEST_F(ZolBinary, WorkedExampleInBothInternalModes) {
+    RunOptions here;
+    here.workDir = dir.path();
+    const RunResult all = Zol({"vol."}, here);
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out, kHeader + kSoundsLine + kLetterLine);
+
+    // The argument is upper-cased; every part of the host path is still found.
+    const RunResult existing = Zol({(dir / "Vol").string() + "#"});
+    EXPECT_EQ(existing.exitCode, 0);
+    EXPECT_EQ(existing.err, "");
+    EXPECT_EQ(existing.out, kHeader + kLetterLine);
+}
+
+TEST_F(ZolBinary, ArgumentsEndToEnd) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string workSub;      // folder under the scratch folder to run in
+        std::string out;          // exact standard output ("*help" for the help screen)
+    };
+    const std::vector<Case> cases = {
+        {{"."}, "Vol", kHeader + kSoundsLine + kLetterLine},
+        {{"#"}, "Vol", kHeader + kLetterLine},
+        {{"vol#", "/p"}, "", kHeader + kLetterLine},
+        {{"VOL#/P"}, "", kHeader + kLetterLine},
+        {{"c:#"}, "", kHeader + kLetterLine},
+        {{"C:\\."}, "", kHeader + kSoundsLine + kLetterLine},
+        {{"/?"}, "", "*help"},
+        {{"/? "}, "Vol", kNotAVolume},
+        {{"/?", "/P"}, "Vol", kNotAVolume},
+        {{"vol", "#"}, "", kNotAVolume},       // "VOL #": the blank is part of the path
+        {{"vol #"}, "", kNotAVolume},
+        {{"nothing#"}, "", kNotAVolume},
+        {{"d:#"}, "", kNotAVolume},            // a drive that is not set
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        RunOptions options;
+        options.workDir = dir.path() / c.workSub;
+        options.setEnv["DOS_DRIVE_C"] = (dir / "Vol").string();
+        options.unsetEnv.push_back("DOS_DRIVE_D");
+        const RunResult r = Zol(c.args, options);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        if (c.out == "*help") {
+            EXPECT_EQ(r.out.substr(0, 69), "Directory Viewer for KOA-Virtual-Volumes.                  ZOL 0.81b\n");
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 18);
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+    }
+}
+
+TEST_F(ZolBinary, NotAVolume) {
+    fs::create_directories(dir / "plain");
+    fs::create_directories(dir / "odd" / "#KOA.VFS");  // a folder is no index
+    for (const char* sub : {"plain", "odd", "missing"}) {
+        SCOPED_TRACE(sub);
+        for (const char* suffix : {"", "#", "."}) {
+            const RunResult r = Zol({(dir / sub).string() + suffix});
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.out, kNotAVolume);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST_F(ZolBinary, IndexFaults) {
+    const std::string letter = zoltest::RecordBytes({"LETTER01.TXT", "Brief an J\xFCrgen.txt"});
+    const std::string sounds = zoltest::RecordBytes({"sounds", ""});
+    struct Case {
+        const char* what;
+        std::string index;
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", 255, "", "zol: Illegal function call\n"},
+        {"count above the records present", Word(3) + letter + sounds, 255, "", "zol: Illegal function call\n"},
+        {"count 16383", Word(16383) + letter, 255, "", "zol: Subscript out of range\n"},
+        {"cut inside the DOS name", Word(2) + letter + Word(6) + "sou", 255, "", "zol: Illegal function call\n"},
+        {"cut inside the Amiga name", Word(2) + sounds + Word(12) + "LETTER01.TXT" + Word(19) + "Brief",
+         0, kHeader + kSoundsLine + "Brief" + std::string(25, ' ') + "  LETTER01.TXT        1234\n", ""},
+        {"cut inside the tail", Word(2) + letter + sounds.substr(0, sounds.size() - 2), 0, kHeader + kSoundsLine + kLetterLine, ""},
+        {"bytes after the last counted record", Word(1) + letter + sounds + "junk", 0, kHeader + kLetterLine, ""},
+        {"a length above 32767", Word(1) + Word(0x8000) + "X", 255, "", "zol: Illegal function call\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "Vol" / "#KOA.VFS", c.index);
+        const RunResult r = Zol({(dir / "Vol").string() + "."});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOL_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOL_UNDER_SANITIZER 1
+#endif
+#endif
+
+TEST_F(ZolBinary, OutOfMemoryIsAFatalError) {
+#ifdef ZOL_UNDER_SANITIZER
+    GTEST_SKIP() << "address space limits do not work under the sanitizers";
+#else
+    std::vector<zoltest::TestRecord> records;
+    for (int i = 0; i < 16382; ++i) records.push_back({"F" + std::to_string(i), "Amiga name number " + std::to_string(i)});
+    WriteFile(dir / "Vol" / "#KOA.VFS", IndexBytesOf(records));
+    // Under growing address-space limits the run either completes or ends
+    // with the fatal error; it never crashes. (Too small a limit fails
+    // before the program starts: the loader's exit code 127.)
+    int listed = 0, outOfMemory = 0;
+    for (int limitKb = 4000; limitKb <= 14000; limitKb += 500) {
+        SCOPED_TRACE(limitKb);
+        const RunResult r = testsupport::Run({"/bin/sh", "-c", "ulimit -v " + std::to_string(limitKb) + "; exec \"$0\" \"$1\"",
+                                 BinPath("zol"), (dir / "Vol").string() + "."});
+        if (r.exitCode == 127) continue;
+        if (r.exitCode == 255) {
+            EXPECT_EQ(r.err, "zol: Out of memory\n");
+            ++outOfMemory;
+        } else {
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 16382 + 3);
+            ++listed;
+        }
+    }
+    EXPECT_GT(outOfMemory, 0);
+    EXPECT_GT(listed, 0);
+#endif
+}
+
+// --- the default listing through the real interpreter ---
+
+class ZolWithKoacmd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(BinPath("koacmd"))) GTEST_SKIP() << "koacmd is not built";
+        const fs::path vol = dir / "Vol";
+        fs::create_directories(vol / "SOUNDS");
+        fs::create_directories(dir / "temp");
+        WriteFile(vol / "LETTER01.TXT", std::string(1234, 'x'));
+        WriteFile(vol / "README", "read me");
+        WriteFile(vol / "#KOA.VFS", IndexBytesOf({{"LETTER01.TXT", "Brief an J\xFCrgen.txt"},
+                                                  {"SOUNDS", "Kl\xE4nge"},
+                                                  {"README", ""},
+                                                  {"GONE.TXT", "Gel\xF6scht"}}));
+        options.setEnv["TEMP"] = (dir / "temp").string();
+        options.unsetEnv = {"COMSPEC"};
+    }
+    ScratchDir dir;
+    RunOptions options;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// The line of DIR's output for `name` (its first 13 characters), or "".
+std::string LineFor(const std::vector<std::string>& lines, const std::string& first13) {
+    for (const auto& line : lines) {
+        if (line.compare(0, 13, first13) == 0) return line;
+    }
+    return "";
+}
+
+void ExpectMergedListing(const RunResult& r) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = SplitLines(r.out);
+    const std::string letter = LineFor(lines, "LETTER01 TXT ");
+    const std::string sounds = LineFor(lines, "SOUNDS       ");
+    const std::string readme = LineFor(lines, "README       ");
+    const std::string index = LineFor(lines, "#KOA     VFS ");
+    ASSERT_FALSE(letter.empty()) << r.out;
+    EXPECT_NE(letter.find("1,234"), std::string::npos) << letter;
+    EXPECT_EQ(letter.substr(letter.size() - 23), "   Brief an J\u00fcrgen.txt");
+    ASSERT_FALSE(sounds.empty()) << r.out;
+    EXPECT_EQ(sounds.substr(13, 5), "<DIR>");
+    EXPECT_EQ(sounds.substr(sounds.size() - 10), "   Kl\u00e4nge");
+    ASSERT_FALSE(readme.empty()) << r.out;
+    // Nothing appended: the line ends with DIR's time ("9:05a").
+    EXPECT_TRUE(readme.back() == 'a' || readme.back() == 'p') << readme;
+    ASSERT_FALSE(index.empty()) << r.out;
+    EXPECT_EQ(index.substr(index.size() - 26), "   KOA Virtual File System");
+    EXPECT_EQ(LineFor(lines, "GONE     TXT "), "");
+    EXPECT_EQ(r.out.find("Gel"), std::string::npos);
+}
+
+TEST_F(ZolWithKoacmd, ListsEveryEntryWithItsAmigaName) {
+    const RunResult r = Zol({(dir / "Vol").string()}, options);
+    ExpectMergedListing(r);
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+}
+
+TEST_F(ZolWithKoacmd, PauseSwitchAloneListsTheCurrentFolder) {
+    options.workDir = dir / "Vol";
+    ExpectMergedListing(Zol({"/p"}, options));
+    ExpectMergedListing(Zol({"/P", (dir / "elsewhere").string()}, options));
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+}
+
+TEST_F(ZolWithKoacmd, TwoRunsAtOnceOnTheSameTemp) {
+    std::vector<RunResult> results(4);
+    std::vector<std::thread> runs;
+    for (auto& result : results) {
+        runs.emplace_back([&] { result = Zol({(dir / "Vol").string()}, options); });
+    }
+    for (auto& run : runs) run.join();
+    for (const auto& r : results) ExpectMergedListing(r);
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+}
+
+TEST_F(ZolWithKoacmd, FatalErrorsOfTheDefaultListing) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        const char* err;
+    };
+    const std::vector<Case> cases = {
+        {"TEMP folder missing", {{"TEMP", (dir / "no-such").string()}}, "zol: Path not found\n"},
+        {"interpreter cannot be started", {{"COMSPEC", (dir / "no-such-program").string()}}, "zol: Illegal function call\n"},
+        {"command over 124 characters", {{"TEMP", (dir / "temp").string() + std::string(100, '/')}}, "zol: Illegal function call\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o = options;
+        for (const auto& [k, v] : c.env) {
+            o.setEnv[k] = v;
+            std::erase(o.unsetEnv, k);
+        }
+        const RunResult r = Zol({(dir / "Vol").string()}, o);
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(fs::is_empty(dir / "temp"));
+    }
+}
+
+}  // namespace
