@@ -56,8 +56,11 @@ int RunCommandText(std::string_view commandText, int outputFd, int errorFd) {
 
     const DirResult result = RunDir(command);
     bool written = platform::WriteAll(targetFd, result.output);
-    const int writeError = errno;
-    if (command.redirected && ::close(targetFd) != 0) written = false;
+    int writeError = written ? 0 : errno;
+    if (command.redirected && ::close(targetFd) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
     if (!written) {
         Say(errorFd, std::string("koacmd: cannot write DIR's output: ") + std::strerror(writeError));
         return kExitOutputFailed;
