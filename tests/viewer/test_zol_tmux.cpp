@@ -79,7 +79,7 @@ protected:
         fs::create_directories(vol);
         std::vector<zoltest::TestRecord> records;
         for (int i = 1; i <= count; ++i) {
-            char name[16], amiga[16];
+            char name[32], amiga[32];
             std::snprintf(name, sizeof name, "FILE%02d.TXT", i);
             std::snprintf(amiga, sizeof amiga, "Entry %02d", i);
             WriteFile(vol / name, "x");
