@@ -63,6 +63,9 @@ void OpenOutputFile() {
         platform::WriteLine("ERROR: File \"" + outputFileName + "\" already exists!");
         platform::WriteText("Would you like to overwrite it? (y/N)");
         const int answer = platform::UpperCaseKey(platform::ReadKey());
+        // A cursor or function key counts as no; its second code goes too,
+        // so that it does not land in the next name.
+        if (answer == 0) platform::ReadKey();
         platform::SetCursor(34, 17);
         if (answer != 'Y') {
             platform::WriteText("No )   ");

@@ -1,0 +1,491 @@
+// The transfer screen against the screen model, with the simulated Amiga
+// (amigasend) on a pseudo-terminal as the far end of the cable.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "importer/settings.h"
+#include "importer/transfer.h"
+#include "platform/exit_hooks.h"
+#include "platform/keyboard.h"
+#include "platform/screen_model.h"
+#include "platform/serial_port.h"
+#include "tests/importer/support_pelk.h"
+#include "tests/tools/test_amigasend_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pattern(std::size_t count) {
+    std::string s(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) s[i] = static_cast<char>(i & 0xFF);
+    return s;
+}
+
+const std::string kBoxTop = "    \xC9" + std::string(68, '\xCD') + "\xBB";
+const std::string kBoxInside = "    \xBA" + std::string(68, ' ') + "\xBA";
+const std::string kBoxBottom = "    \xC8" + std::string(68, '\xCD') + "\xBC";
+
+// Keys for the transfer: the receive loop takes a key only when one is
+// waiting, so each key may wait behind a condition on the screen (Esc once
+// some bytes have come, the last key once the transfer has ended). The
+// screen is kept at every read.
+class GatedKeys : public platform::KeySource {
+public:
+    using Gate = std::function<bool()>;
+    void Add(int code, Gate gate = {}) { codes_.push_back({code, std::move(gate)}); }
+    void AddText(const std::string& text) {
+        for (const char c : text) Add(static_cast<unsigned char>(c));
+    }
+    int NextCode() override {
+        if (!CodeWaiting()) throw platform::KeysExhausted{};
+        screens.push_back(platform::Screen());
+        const int code = codes_.front().code;
+        codes_.pop_front();
+        return code;
+    }
+    bool CodeWaiting() override { return !codes_.empty() && (!codes_.front().gate || codes_.front().gate()); }
+    void DiscardWaiting() override { codes_.clear(); }
+    bool AllRead() const { return codes_.empty(); }
+
+    std::vector<platform::ScreenModel> screens;
+
+private:
+    struct Key {
+        int code;
+        Gate gate;
+    };
+    std::deque<Key> codes_;
+};
+
+bool RowHas(int row, const std::string& text) {
+    return platform::Screen().RowText(row).find(text) != std::string::npos;
+}
+
+// The transfer has ended, one way or the other.
+bool Ended() { return RowHas(19, "Complete") || RowHas(19, "Aborted") || RowHas(19, "Lost"); }
+
+class TransferTest : public PelkScreenTest {
+protected:
+    void SetUp() override {
+        PelkScreenTest::SetUp();
+        platform::SetKeySource(&gated);
+        platform::InitComPorts();
+        platform::RegisterExitHook(platform::RemoveAllComPorts);
+        // A transfer that hangs ends the test run instead of blocking it.
+        ::alarm(120);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        platform::SetScreenChangedHook(nullptr);
+        platform::RemoveAllComPorts();
+        sender.reset();
+        if (lineMaster >= 0) ::close(lineMaster);
+        ::unsetenv("PELK_COM1");
+        ::unsetenv("PELK_COM2");
+        PelkScreenTest::TearDown();
+    }
+
+    // Starts the simulated Amiga; COM2 is its pseudo-terminal.
+    void StartSender(const std::vector<std::string>& options) {
+        sender = std::make_unique<testsupport::SenderProcess>(options);
+        linePath = sender->ReadLine();
+        ASSERT_FALSE(linePath.empty());
+        ::setenv("PELK_COM2", linePath.c_str(), 1);
+    }
+    // A silent line: a pseudo-terminal that the test holds, as COM2.
+    void SilentLine() {
+        lineMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(lineMaster, 0);
+        ::grantpt(lineMaster);
+        ::unlockpt(lineMaster);
+        linePath = ::ptsname(lineMaster);
+        ::setenv("PELK_COM2", linePath.c_str(), 1);
+    }
+    bool LineFree() const {
+        const int fd = ::open(linePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return false;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    }
+    void Name(const std::string& name) {
+        gated.AddText(name);
+        gated.Add(platform::kKeyEnter);
+    }
+    void KeyAtEnd() { gated.Add('x', Ended); }
+
+    // Row of the screen at key read `read`, without trailing blanks.
+    std::string RowAt(int read, int row) const {
+        return gated.screens.at(static_cast<std::size_t>(read)).RowTextTrimmed(row);
+    }
+    const platform::ScreenModel& LastScreen() const { return gated.screens.back(); }
+
+    GatedKeys gated;
+    std::unique_ptr<testsupport::SenderProcess> sender;
+    std::string linePath;
+    int lineMaster = -1;
+};
+
+// ---- The status box after a byte ---------------------------------------------
+
+TEST_F(TransferTest, ProgressAfterAByteFollowsTheArithmetic) {
+    const struct {
+        std::int32_t expected, received;
+        int blocks;
+        int percent;
+    } cases[] = {
+        {8, 1, 8, 13},      {8, 2, 15, 25},          {8, 3, 23, 38},    {8, 4, 30, 50}, {8, 8, 60, 100},
+        {1, 1, 60, 100},    {901120, 1, 1, 1},       {901120, 450560, 30, 50},
+        {901120, 9012, 1, 1},  // 0.99...%: shown as 1, one block
+        {901120, 901119, 60, 100},
+    };
+    const std::string scale = "0%" + std::string(60, '-') + "100%";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.received) + " of " + std::to_string(c.expected));
+        // Over a full bar, so that a fault in wiping the old blocks shows.
+        platform::ClearScreen();
+        platform::SetCursor(10, 20);
+        platform::WriteText(std::string(60, '\xB2'));
+        expectedSize = c.expected;
+        bytesReceived = c.received;
+        ShowProgress();
+        std::string bar = scale;
+        bar.replace(2, static_cast<std::size_t>(c.blocks), std::string(static_cast<std::size_t>(c.blocks), '\xB2'));
+        EXPECT_EQ(Row(19), std::string(27, ' ') + "Status: Receiving File....");
+        EXPECT_EQ(platform::Screen().RowText(19).substr(27, 28), "Status: Receiving File....  ");
+        EXPECT_EQ(Row(20), std::string(7, ' ') + bar);
+        EXPECT_EQ(Row(21), std::string(27, ' ') + "Percentage Complete: " + std::to_string(c.percent) + "%");
+        EXPECT_EQ(Row(22), std::string(19, ' ') + "Bytes received: " + std::to_string(c.received) + " out of " +
+                               std::to_string(c.expected) + " Bytes");
+        EXPECT_EQ(platform::CursorColumn(), 1);
+        EXPECT_EQ(platform::CursorRow(), 25);
+    }
+}
+
+TEST(TransferPieces, ExpectedSizeComesFromTheTypeCodeAndSpeedsFromTheirIndexes) {
+    EXPECT_EQ(ExpectedSizeFor(113, 901120), 901120);
+    EXPECT_EQ(ExpectedSizeFor(120, 8), 8);
+    EXPECT_EQ(ExpectedSizeFor(913, 901120), 262144);
+    EXPECT_EQ(ExpectedSizeFor(920, 901120), 524288);
+    const std::pair<int, int> speeds[] = {{300, 2},  {1200, 4},  {2400, 5},  {4800, 6},  {9600, 7},
+                                          {19200, 8}, {38400, 9}, {600, -1}, {110, -1}, {0, -1}};
+    for (const auto& [rate, index] : speeds) EXPECT_EQ(SpeedIndexFor(rate), index) << rate;
+    const char* const* box = StatusBoxLines();
+    EXPECT_EQ(box[0], kBoxTop);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(box[i], kBoxInside);
+    EXPECT_EQ(box[5], kBoxBottom);
+}
+
+// ---- Name entry ------------------------------------------------------------
+
+TEST_F(TransferTest, AnEmptyNameLeavesAtOnceWithoutTouchingAnything) {
+    ::setenv("PELK_COM2", (dir / "no-such-device").c_str(), 1);
+    settings.imageSize = 4711;
+    gated.Add(platform::kKeyEnter);
+    ImportImage();
+    ASSERT_EQ(gated.screens.size(), 1u);
+    EXPECT_EQ(RowAt(0, 3), kBoxTop);
+    EXPECT_EQ(RowAt(0, 10), "Enter filename to save ADF file or ROM to:");
+    EXPECT_EQ(RowAt(0, 12), "(Press <Enter> to abort)");
+    EXPECT_EQ(LastScreen().CursorColumn(), 44);
+    EXPECT_EQ(LastScreen().CursorRow(), 10);
+    EXPECT_EQ(settings.imageSize, 4711);
+    EXPECT_EQ(expectedSize, 4711);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    // The port was never opened: a missing device would have said so.
+    EXPECT_EQ(Row(14), "");
+}
+
+TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
+    StartSender({"--count", "8"});
+    settings.imageSize = 8;
+    Name("ABCDEFGHIJ.ADF");
+    KeyAtEnd();
+    ImportImage();
+    ASSERT_TRUE(gated.AllRead());
+    // 14 typed, 12 kept.
+    EXPECT_EQ(outputFileName, "ABCDEFGHIJ.A");
+    EXPECT_EQ(testsupport::ReadFile(dir / "ABCDEFGHIJ.A"), Pattern(8));
+    EXPECT_FALSE(fs::exists(dir / "ABCDEFGHIJ.ADF"));
+    const int last = static_cast<int>(gated.screens.size()) - 1;
+    EXPECT_EQ(RowAt(last, 10), "Enter filename to save ADF file or ROM to: ABCDEFGHIJ.ADF");
+    EXPECT_EQ(RowAt(last, 12), "Opening Serial Port at 19200....Done.");
+    EXPECT_EQ(RowAt(last, 14), "Opening ABCDEFGHIJ.A For Output....Done.");
+    for (const int row : {15, 16, 17}) EXPECT_EQ(RowAt(last, row), "");
+    EXPECT_EQ(RowAt(last, 18), kBoxTop);
+    EXPECT_EQ(RowAt(last, 19), "    \xBA" + std::string(22, ' ') + "Status: Transfer Complete...." + std::string(17, ' ') + "\xBA");
+    EXPECT_EQ(RowAt(last, 20), "    \xBA  0%" + std::string(60, '\xB2') + "100%\xBA");
+    EXPECT_EQ(RowAt(last, 21), "    \xBA" + std::string(22, ' ') + "Percentage Complete: 100%" + std::string(21, ' ') + "\xBA");
+    EXPECT_EQ(RowAt(last, 22), "    \xBA" + std::string(14, ' ') + "Bytes received: 8 out of 8 Bytes" +
+                                   std::string(22, ' ') + "\xBA");
+    EXPECT_EQ(RowAt(last, 23), kBoxBottom);
+    EXPECT_EQ(LastScreen().CursorRow(), 25);
+    EXPECT_EQ(LastScreen().CursorColumn(), 1);
+    EXPECT_EQ(bytesReceived, 0);
+    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_EQ(sender->WaitForLine("released"), "released 8");
+}
+
+TEST_F(TransferTest, RomTypeCodesExpectTheRomSizeAndLeaveImageSizeAlone) {
+    for (const auto& [typeCode, size] : {std::pair<std::int16_t, int>{913, 262144}, {920, 524288}}) {
+        SCOPED_TRACE(typeCode);
+        gated.screens.clear();
+        StartSender({"--count", std::to_string(size), "--extra", "100"});
+        settings.typeCode = typeCode;
+        settings.imageSize = 901120;
+        Name("KICK.ROM");
+        KeyAtEnd();
+        ImportImage();
+        const int last = static_cast<int>(gated.screens.size()) - 1;
+        EXPECT_NE(RowAt(last, 22).find("Bytes received: " + std::to_string(size) + " out of " + std::to_string(size)),
+                  std::string::npos);
+        EXPECT_NE(RowAt(last, 19).find("Status: Transfer Complete...."), std::string::npos);
+        // The bytes beyond the expected ones are not in the file.
+        EXPECT_EQ(testsupport::ReadFile(dir / "KICK.ROM"), Pattern(static_cast<std::size_t>(size)));
+        EXPECT_EQ(settings.imageSize, 901120);
+        fs::remove(dir / "KICK.ROM");
+        sender.reset();
+    }
+}
+
+TEST_F(TransferTest, BytesSentBeforeThePortIsInstalledAreNotInTheFile) {
+    StartSender({"--count", "3000", "--early", "2000"});
+    ASSERT_EQ(sender->WaitForLine("early"), "early 2000");
+    settings.imageSize = 3000;
+    Name("EARLY.ADF");
+    KeyAtEnd();
+    ImportImage();
+    EXPECT_EQ(testsupport::ReadFile(dir / "EARLY.ADF"), Pattern(3000));
+}
+
+// ---- The output file ---------------------------------------------------------
+
+TEST_F(TransferTest, AnExistingFileIsKeptForEveryAnswerButYes) {
+    SilentLine();
+    testsupport::WriteFile(dir / "OLD.ADF", "precious");
+    const std::vector<std::vector<int>> answers = {{'n'}, {'N'}, {platform::kKeyEnter}, {platform::kKeyEsc}, {0, 72}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer[0]);
+        gated.screens.clear();
+        std::optional<std::string> questionRow;
+        static std::optional<std::string>* seen;
+        seen = &questionRow;
+        platform::SetScreenChangedHook([] {
+            if (platform::Screen().RowText(17).find("(No )") != std::string::npos && !seen->has_value())
+                *seen = platform::Screen().RowTextTrimmed(17);
+        });
+        Name("old.adf");  // found without regard to case
+        for (const int code : answer) gated.Add(code);
+        gated.Add(platform::kKeyEnter);  // the next pass: leave
+        ImportImage();
+        platform::SetScreenChangedHook(nullptr);
+        ASSERT_TRUE(gated.AllRead());
+        // The question, as it stood when the answer was read.
+        const int atAnswer = 8;  // the seven keys of the name and its Enter came first
+        EXPECT_EQ(RowAt(atAnswer, 14), "Opening \"old.adf\" For Output....");
+        EXPECT_EQ(RowAt(atAnswer, 16), "ERROR: File \"old.adf\" already exists!");
+        EXPECT_EQ(RowAt(atAnswer, 17), "Would you like to overwrite it? (y/N)");
+        ASSERT_TRUE(questionRow.has_value());
+        EXPECT_EQ(*questionRow, "Would you like to overwrite it? (No )");
+        EXPECT_EQ(actionStatus, "Overwrite_Error");
+        // The next pass asks again, on a cleared screen, with nothing typed.
+        const int next = static_cast<int>(gated.screens.size()) - 1;
+        EXPECT_EQ(RowAt(next, 10), "Enter filename to save ADF file or ROM to:");
+        EXPECT_EQ(RowAt(next, 16), "");
+        EXPECT_EQ(testsupport::ReadFile(dir / "OLD.ADF"), "precious");
+        EXPECT_TRUE(LineFree()) << "the port is let go when the name is asked again";
+    }
+}
+
+TEST_F(TransferTest, YesEmptiesAndRefillsTheExistingFile) {
+    for (const int yes : {'y', 'Y'}) {
+        SCOPED_TRACE(yes);
+        gated.screens.clear();
+        testsupport::WriteFile(dir / "OLD.ADF", std::string(100, 'z'));
+        StartSender({"--count", "8"});
+        settings.imageSize = 8;
+        std::optional<std::string> questionRow;
+        static std::optional<std::string>* seen;
+        seen = &questionRow;
+        platform::SetScreenChangedHook([] {
+            if (platform::Screen().RowText(17).find("(Yes)") != std::string::npos && !seen->has_value())
+                *seen = platform::Screen().RowTextTrimmed(17);
+        });
+        Name("OLD.ADF");
+        gated.Add(yes);
+        KeyAtEnd();
+        ImportImage();
+        platform::SetScreenChangedHook(nullptr);
+        ASSERT_TRUE(questionRow.has_value());
+        EXPECT_EQ(*questionRow, "Would you like to overwrite it? (Yes)");
+        EXPECT_EQ(testsupport::ReadFile(dir / "OLD.ADF"), Pattern(8));
+        EXPECT_NE(Row(19).find("Status: Transfer Complete...."), std::string::npos);
+        sender.reset();
+    }
+}
+
+TEST_F(TransferTest, AFolderOrAReadOnlyFileGivesTheErrorScreenAndTheNameIsAskedAgain) {
+    SilentLine();
+    fs::create_directory(dir / "SUBDIR");
+    testsupport::WriteFile(dir / "RO.ADF", "read only");
+    fs::permissions(dir / "RO.ADF", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    // A folder: no question, the error screen right away.
+    Name("SUBDIR");
+    gated.Add('x');  // the error screen's key
+    // A read-only file: the question, Y, then the error screen.
+    Name("RO.ADF");
+    gated.Add('Y');
+    gated.Add('x');
+    gated.Add(platform::kKeyEnter);  // leave
+    ImportImage();
+    ASSERT_TRUE(gated.AllRead());
+
+    const int folderError = 7;  // "SUBDIR" and Enter
+    EXPECT_EQ(RowAt(folderError, 14), "Opening \"SUBDIR\" For Output....Error occured!");
+    EXPECT_EQ(RowAt(folderError, 16), "ERROR: Invalid drive or file name.");
+    EXPECT_EQ(RowAt(folderError, 20), "Press any key to continue....");
+    const int readOnlyQuestion = folderError + 1 + 7;
+    EXPECT_EQ(RowAt(readOnlyQuestion, 10), "Enter filename to save ADF file or ROM to: RO.ADF");
+    EXPECT_EQ(RowAt(readOnlyQuestion, 16), "ERROR: File \"RO.ADF\" already exists!");
+    const int readOnlyError = readOnlyQuestion + 1;
+    EXPECT_EQ(RowAt(readOnlyError, 14), "Opening \"RO.ADF\" For Output....Error occured!");
+    EXPECT_EQ(RowAt(readOnlyError, 17), "       Please make sure that you have not entered an invalid drive name,");
+    EXPECT_EQ(RowAt(readOnlyError, 18), "       or a file name that is not valid under DOS.");
+    EXPECT_EQ(RowAt(readOnlyError + 1, 10), "Enter filename to save ADF file or ROM to:");
+    EXPECT_EQ(actionStatus, "Run_Time_Error");
+    EXPECT_EQ(testsupport::ReadFile(dir / "RO.ADF"), "read only");
+    EXPECT_TRUE(LineFree());
+}
+
+// ---- A port that cannot be used ------------------------------------------------
+
+TEST_F(TransferTest, APortThatCannotBeUsedIsExplainedBeforeAnyFileIsCreated) {
+    SilentLine();
+    const int holder = ::open(linePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::string busyLine = linePath;
+    const struct {
+        int comPort;
+        std::string device;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {2, (dir / "ttyS9").string(),
+         {"COM2 (" + (dir / "ttyS9").string() + ") cannot be used:", "there is no such device.",
+          "Set PELK_COM2 to the serial device to use."}},
+        {2, "/dev/null",
+         {"COM2 (/dev/null) cannot be used:", "it is not a serial device.", "Set PELK_COM2 to the serial device to use."}},
+        {2, busyLine,
+         {"COM2 (" + busyLine + ") cannot be used:", "it is in use by another program.",
+          "Another terminal program, ModemManager or brltty may hold it."}},
+        {3, "", {"SetupCOMPort ERROR: \x07Invalid port # 3", "COM3 is not a serial port: only COM1 and COM2 exist."}},
+        // The kit is given the low 8 bits of the number.
+        {256 + 3, "", {"SetupCOMPort ERROR: \x07Invalid port # 3", "COM3 is not a serial port: only COM1 and COM2 exist."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows[0]);
+        gated.screens.clear();
+        settings.comPort = static_cast<std::int16_t>(c.comPort);
+        if (!c.device.empty()) ::setenv("PELK_COM2", c.device.c_str(), 1);
+        Name("NEW.ADF");
+        gated.Add('x');
+        ImportImage();
+        ASSERT_TRUE(gated.AllRead());
+        const int atKey = 8;
+        EXPECT_EQ(RowAt(atKey, 12), "Opening Serial Port at 19200....Error!");
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(RowAt(atKey, 14 + static_cast<int>(i)), c.rows[i]);
+        EXPECT_NE(gated.screens[atKey].RowText(14 + static_cast<int>(c.rows.size()) + 1).find("Press any key"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(dir / "NEW.ADF"));
+    }
+    ::close(holder);
+}
+
+// ---- Leaving early -------------------------------------------------------------
+
+TEST_F(TransferTest, EscWhileWaitingAbortsAndKeepsTheEmptyFile) {
+    StartSender({"--count", "100", "--stop-after", "0"});
+    settings.imageSize = 100;
+    Name("WAIT.ADF");
+    // Esc once the sender has seen the port installed (so that it can tell
+    // the release).
+    bool ready = false;
+    gated.Add(platform::kKeyEsc, [&] {
+        if (!ready && RowHas(19, "Status: Waiting for File....")) ready = !sender->WaitForLine("ready").empty();
+        return ready;
+    });
+    KeyAtEnd();
+    ImportImage();
+    ASSERT_TRUE(gated.AllRead());
+    EXPECT_EQ(Row(19), "    \xBA" + std::string(22, ' ') + "Status: Transfer Aborted...." + std::string(18, ' ') + "\xBA");
+    EXPECT_NE(Row(22).find("Bytes received: 0 out of 100 Bytes"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(dir / "WAIT.ADF"), "");
+    EXPECT_EQ(sender->WaitForLine("released"), "released 0");
+    EXPECT_EQ(bytesReceived, 0);
+}
+
+TEST_F(TransferTest, EscWhileReceivingKeepsEveryByteSoFar) {
+    StartSender({"--count", "5000", "--stop-after", "1000"});
+    settings.imageSize = 5000;
+    Name("PART.ADF");
+    // Keys other than Esc change nothing.
+    gated.Add('a', [] { return RowHas(22, "Bytes received: 1000 out"); });
+    gated.Add(0, [] { return RowHas(22, "Bytes received: 1000 out"); });
+    gated.Add(72);
+    gated.Add(platform::kKeyEsc, [] { return RowHas(22, "Bytes received: 1000 out"); });
+    KeyAtEnd();
+    ImportImage();
+    ASSERT_TRUE(gated.AllRead());
+    EXPECT_NE(Row(19).find("Status: Transfer Aborted...."), std::string::npos);
+    EXPECT_NE(Row(22).find("Bytes received: 1000 out of 5000 Bytes"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(dir / "PART.ADF"), Pattern(1000));
+    EXPECT_EQ(sender->WaitForLine("released"), "released 1000");
+}
+
+TEST_F(TransferTest, ALostPortEndsTheTransferWithItsOwnStatus) {
+    StartSender({"--count", "5000", "--close-after", "700"});
+    settings.imageSize = 5000;
+    Name("LOST.ADF");
+    KeyAtEnd();
+    ImportImage();
+    ASSERT_TRUE(gated.AllRead());
+    EXPECT_EQ(Row(19), "    \xBA" + std::string(22, ' ') + "Status: Serial Port Lost...." + std::string(18, ' ') + "\xBA");
+    const std::string file = testsupport::ReadFile(dir / "LOST.ADF");
+    EXPECT_EQ(file, Pattern(700));
+    EXPECT_NE(Row(22).find("Bytes received: " + std::to_string(file.size()) + " out of 5000 Bytes"), std::string::npos);
+    EXPECT_EQ(platform::ComDescriptor(2), -1);
+}
+
+TEST_F(TransferTest, AFullDiskIsAFatalErrorThatReleasesThePortAndKeepsTheBytes) {
+    StartSender({"--count", "5000"});
+    settings.imageSize = 5000;
+    Name("FULL.ADF");
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1234;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int code = ExitCodeOf([] { ImportImage(); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(testsupport::ReadFile(dir / "FULL.ADF"), Pattern(1234));
+    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_EQ(sender->WaitForLine("released"), "released 5000");
+}
+
+}  // namespace
