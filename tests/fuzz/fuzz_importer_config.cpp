@@ -63,6 +63,20 @@ struct QuietStderr {
     int saved;
 };
 
+// The loader works in the current folder: this one while it runs, the
+// fuzzer's own (where its corpus paths point) otherwise.
+int folder = -1;
+struct InFolder {
+    InFolder() : saved(::open(".", O_RDONLY | O_DIRECTORY)) {
+        if (saved < 0 || ::fchdir(folder) != 0) std::abort();
+    }
+    ~InFolder() {
+        if (::fchdir(saved) != 0) std::abort();
+        ::close(saved);
+    }
+    int saved;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -70,7 +84,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // wait for the disk on every run.
     char pattern[] = "/dev/shm/fuzz-pelk-config-XXXXXX";
     if (::access("/dev/shm", W_OK) != 0) std::strcpy(pattern, "/tmp/fuzz-pelk-cfg-XXXXXX");
-    if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::abort();
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    folder = ::open(pattern, O_RDONLY | O_DIRECTORY);
+    if (folder < 0) std::abort();
     platform::SetProgramEndHandler(platform::ThrowProgramEnded);
     return 0;
 }
@@ -87,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The loader on a real file.
+    InFolder inFolder;
     WriteBytes("PELK.CFG", bytes);
     platform::ResetConsoleForTesting();
     platform::ScriptedKeys keys{13};
