@@ -188,6 +188,7 @@ SendResult SendBytes(const Options& options, const Line& line, const unsigned ch
                 const double next = static_cast<double>(sent) / rate - (Now() - start);
                 WaitOnLine(line, POLLIN, std::max(1, static_cast<int>(std::ceil(next * 1000))));
                 DrainReturn(line);
+                if (watchRelease && !ReceiverRaw(line)) return SendResult::Released;
                 continue;
             }
             want = std::min(want, allowed);
