@@ -1,0 +1,113 @@
+#include "importer/config_lists.h"
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "importer/settings.h"
+#include "importer/shell.h"
+#include "platform/keyboard.h"
+#include "platform/screen_model.h"
+
+using platform::NumberText;
+using platform::SetCursor;
+using platform::WriteLine;
+
+namespace {
+
+// Draws a list (clear, banner, its own lines) and reads keys until a digit
+// from 1 to `choices` or Enter (the default); the list is drawn again after
+// every other key. Returns the choice and sets `actionStatus` to "OK".
+int ListChoice(void (*drawEntries)(), int choices, int defaultChoice) {
+    for (;;) {
+        platform::ClearScreen();
+        DrawBanner();
+        drawEntries();
+        SetCursor(1, 25);
+        const int key = platform::ReadKey();
+        int choice = 0;
+        if (key == platform::kKeyEnter) {
+            choice = defaultChoice;
+        } else if (key >= '1' && key < '1' + choices) {
+            choice = key - '0';
+        }
+        if (choice != 0) {
+            actionStatus = "OK";
+            return choice;
+        }
+    }
+}
+
+void DrawPortList() {
+    SetCursor(2, 11);
+    WriteLine("Below is a list of available COM Ports, select a Port:");
+    SetCursor(1, 13);
+    for (const ComPortEntry& entry : kComPortTable) {
+        WriteLine(" <" + NumberText(entry.port) + "> Port No: " + NumberText(entry.port) +
+                  " COM: " + NumberText(entry.comNumber) + " IRQ: " + NumberText(entry.irq) +
+                  " Baud rate: " + NumberText(settings.baudRate));
+    }
+}
+
+constexpr std::int32_t kSpeeds[] = {300, 1200, 2400, 4800, 9600, 19200, 38400};
+
+void DrawSpeedList() {
+    SetCursor(2, 11);
+    WriteLine("Below is a list of Supported Baud rates, Select a Baud rate:");
+    SetCursor(2, 13);
+    // Every entry but the first begins with a blank, so that all stand from
+    // column 2.
+    for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i) {
+        WriteLine(std::string(i == 0 ? "" : " ") + "<" + NumberText(i + 1) + "> " + NumberText(kSpeeds[i]));
+    }
+}
+
+void DrawFileTypeList() {
+    SetCursor(2, 11);
+    WriteLine("Below is a list of the two types of file that you can transfer, Select a file");
+    WriteLine(" type:");
+    SetCursor(2, 14);
+    WriteLine("<1> ADF - Amiga Disk File");
+    WriteLine(" <2> ROM - Amiga Kickstart ROM");
+}
+
+void DrawRomTypeList() {
+    SetCursor(2, 11);
+    WriteLine("Below is a list of the two ROM Types and their sizes, Select a ROM Type/Size:");
+    SetCursor(2, 13);
+    WriteLine("<1> Kickstart 1.3 or lower - 262144 bytes (256K)");
+    WriteLine(" <2> Kickstart 2.04 or higher - 524288 bytes (512K)");
+}
+
+}  // namespace
+
+void PortList() {
+    const int choice = ListChoice(DrawPortList, static_cast<int>(std::size(kComPortTable)), 2);
+    settings.comPort = static_cast<std::int16_t>(kComPortTable[choice - 1].port);
+}
+
+void SpeedList() {
+    const int choice = ListChoice(DrawSpeedList, static_cast<int>(std::size(kSpeeds)), 6);
+    settings.baudRate = kSpeeds[choice - 1];
+}
+
+void FileTypeList() {
+    const int choice = ListChoice(DrawFileTypeList, 2, 1);
+    // The file type is the type code's hundreds; the ROM generation in its
+    // last two digits stays, so that ROM brings back the ROM size chosen
+    // before.
+    const int fileType = choice == 1 ? 1 : 9;
+    settings.typeCode = static_cast<std::int16_t>(fileType * 100 + settings.typeCode % 100);
+    settings.fileTypeName = choice == 1 ? "ADF" : "ROM";
+}
+
+void RomTypeList() {
+    const int choice = ListChoice(DrawRomTypeList, 2, 2);
+    if (choice == 1) {
+        settings.romSize = 262144;
+        settings.typeCode = 913;
+    } else {
+        settings.romSize = 524288;
+        settings.typeCode = 920;
+    }
+}

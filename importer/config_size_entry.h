@@ -1,0 +1,29 @@
+// The configuration menu's size entry: the number of bytes of an ADF image,
+// typed as up to nine digits.
+#pragma once
+
+#include <string>
+
+// The size entry's state, alive while the entry runs.
+struct SizeEntryState {
+    // The digits typed so far: at most 9, the first one 1 to 9.
+    std::string digits;
+};
+extern SizeEntryState sizeEntry;
+
+inline constexpr int kSizeDigitsAtMost = 9;
+inline constexpr int kSizeRow = 14;
+inline constexpr int kFirstSizeColumn = 19;  // digit k stands in column 18 + k
+inline constexpr int kNormalAdfSize = 901120;
+
+// Runs the size entry until Enter: Enter as the first key sets 901120; a
+// first key of 1 to 9 starts the number, 0 or any other first key starts the
+// entry again; later digits are taken while fewer than 9 stand, Backspace
+// takes the last one back (the entry starts again when none is left), other
+// keys are ignored. Sets `imageSize` and `actionStatus` "OK". Touches no
+// file.
+void SizeEntry();
+
+// Backspace in the size entry: drops the last digit and blanks its column,
+// leaving the cursor there.
+void EraseLastDigit();
