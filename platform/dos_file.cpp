@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@ namespace platform {
 namespace {
 
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kTextChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 // Opens a host path for reading, refusing folders as DOS does. The open does
 // not wait on a pipe or device that has no writer.
@@ -95,18 +96,28 @@ int DosBinaryFile::OpenHost(const std::string& hostPath) {
 }
 
 std::string DosBinaryFile::Read(std::size_t count) {
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
-    while (got < count && fd_ >= 0) {
-        const ssize_t n = ReadSome(fd_, bytes.data() + got, count - got);
-        if (n < 0) error_ = DosErrorFromErrno(errno, false, true);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+    std::string bytes;
+    bytes.reserve(count);
+    while (bytes.size() < count) {
+        if (position_ == buffer_.size()) {
+            if (physicalEnd_ || fd_ < 0) break;
+            // Read ahead in large pieces: small records cost no call each.
+            buffer_.resize(kReadChunk);
+            position_ = 0;
+            const ssize_t n = ReadSome(fd_, buffer_.data(), kReadChunk);
+            if (n < 0) error_ = DosErrorFromErrno(errno, false, true);
+            if (n <= 0) {
+                physicalEnd_ = true;
+                buffer_.clear();
+                break;
+            }
+            buffer_.resize(static_cast<std::size_t>(n));
+        }
+        const std::size_t take = std::min(count - bytes.size(), buffer_.size() - position_);
+        bytes.append(buffer_, position_, take);
+        position_ += take;
     }
-    if (got < count) {
-        atEnd_ = true;
-        bytes.resize(got);
-    }
+    if (bytes.size() < count) atEnd_ = true;
     return bytes;
 }
 
@@ -115,6 +126,9 @@ void DosBinaryFile::Close() {
     fd_ = -1;
     atEnd_ = false;
     error_ = 0;
+    physicalEnd_ = false;
+    buffer_.clear();
+    position_ = 0;
 }
 
 // --- text ---
@@ -143,8 +157,8 @@ void DosTextFile::Close() {
 bool DosTextFile::Fill() {
     if (position_ < buffer_.size()) return true;
     if (physicalEnd_ || fd_ < 0) return false;
-    buffer_.resize(kTextChunk);
-    const ssize_t n = ReadSome(fd_, buffer_.data(), kTextChunk);
+    buffer_.resize(kReadChunk);
+    const ssize_t n = ReadSome(fd_, buffer_.data(), kReadChunk);
     if (n < 0) error_ = DosErrorFromErrno(errno, false, true);
     if (n <= 0) {
         physicalEnd_ = true;

@@ -56,6 +56,9 @@ private:
     int fd_ = -1;
     bool atEnd_ = false;
     int error_ = 0;
+    bool physicalEnd_ = false;
+    std::string buffer_;  // read ahead from the file, not yet handed out
+    std::size_t position_ = 0;
 };
 
 // A file opened for text reading: a carriage return ends a line, a line

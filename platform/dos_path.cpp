@@ -27,16 +27,18 @@ bool EntryExists(const std::string& path) {
 }
 
 // Calls `visit` with the name of every entry of `hostFolder` but "." and "..".
+// False when the folder cannot be read.
 template <typename Visit>
-void ForEachEntry(const std::string& hostFolder, Visit visit) {
+bool ForEachEntry(const std::string& hostFolder, Visit visit) {
     DIR* dir = ::opendir(hostFolder.empty() ? "." : hostFolder.c_str());
-    if (dir == nullptr) return;
+    if (dir == nullptr) return false;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         visit(name);
     }
     ::closedir(dir);
+    return true;
 }
 
 }  // namespace
@@ -73,7 +75,8 @@ std::string FolderIndex::Join(std::string_view entryName) const { return JoinHos
 
 void FolderIndex::Load() {
     loaded_ = true;
-    ForEachEntry(folder_, [&](std::string_view entry) {
+    listed_ = ForEachEntry(folder_, [&](std::string_view entry) {
+        names_.emplace(entry);
         auto [it, inserted] = byFoldedName_.try_emplace(FoldName(entry), entry);
         if (!inserted && entry < it->second) it->second = std::string(entry);
     });
@@ -81,8 +84,10 @@ void FolderIndex::Load() {
 
 std::optional<std::string> FolderIndex::Find(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    if (EntryExists(Join(name))) return std::string(name);
     if (!loaded_) Load();
+    // A folder that may be searched but not read: exact names only.
+    if (!listed_) return EntryExists(Join(name)) ? std::optional<std::string>(name) : std::nullopt;
+    if (names_.count(std::string(name)) != 0) return std::string(name);
     const auto it = byFoldedName_.find(FoldName(name));
     if (it == byFoldedName_.end()) return std::nullopt;
     return it->second;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -37,8 +38,8 @@ bool SameDosName(std::string_view a, std::string_view b);
 std::optional<std::string> FindNameInFolder(const std::string& hostFolder, std::string_view name);
 
 // The same lookup for many names in one folder: the folder is read once, on
-// the first name that has no exact match, so that looking up every entry of
-// a large folder costs linear time.
+// the first lookup, so that looking up every entry of a large folder costs
+// linear time and no call to the host per name.
 class FolderIndex {
 public:
     explicit FolderIndex(std::string hostFolder);
@@ -52,6 +53,8 @@ private:
 
     std::string folder_;
     bool loaded_ = false;
+    bool listed_ = false;
+    std::unordered_set<std::string> names_;
     // Lower-cased name -> the first host name in byte order with that spelling.
     std::unordered_map<std::string, std::string> byFoldedName_;
 };

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# zol on a volume of 16382 entries (bench/make_volume.py) against `ls -l` on
+# the same folder, in the same run: `zol VOL#`, `zol VOL.` and `zol VOL`
+# (the DIR-merged listing through koacmd), each with its output to
+# /dev/null. Runs are interleaved; prints the medians, the ratios to ls -l
+# and the peak memory of each (the largest resident set of the process and
+# of any child it waited for, as GNU time reports it; GNU time's own few
+# hundred KiB are the floor of that figure).
+# Usage: bench_zol.sh [runs]   (default 30)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+runs=${1:-30}
+zol=${ZOL:-$root/build/bin/zol}
+[ -x "$zol" ] || { echo "bench_zol: $zol is not built (run bash bench/run.sh)" >&2; exit 1; }
+[ -x "$(dirname "$zol")/koacmd" ] || { echo "bench_zol: koacmd is not built beside zol" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench_zol: GNU time is missing (Debian package time)" >&2; exit 1; }
+
+mkdir -p "$root/build"
+scratch=$(mktemp -d "$root/build/bench-zol.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/temp"
+python3 "$root/bench/make_volume.py" "$scratch/VOL"
+
+python3 - "$zol" "$(command -v ls)" "$scratch" "$runs" <<'PY'
+import os, statistics, sys, time
+
+zol, ls, scratch, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+vol = os.path.join(scratch, "VOL")
+env = dict(os.environ, TEMP=os.path.join(scratch, "temp"))
+env.pop("COMSPEC", None)
+env.pop("NO_COLOR", None)
+contenders = {
+    "ls -l VOL": [ls, "-l", vol],
+    "zol VOL#": [zol, vol + "#"],
+    "zol VOL.": [zol, vol + "."],
+    "zol VOL": [zol, vol],
+}
+null = os.open(os.devnull, os.O_WRONLY)
+
+def run_once(name, argv=None):
+    argv = argv or contenders[name]
+    start = time.perf_counter_ns()
+    pid = os.posix_spawn(argv[0], argv, env, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+    _, status = os.waitpid(pid, 0)
+    elapsed = time.perf_counter_ns() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"bench_zol: {name} failed")
+    return elapsed
+
+for _ in range(3):  # warm-up: the folder's metadata in the cache
+    for name in contenders:
+        run_once(name)
+times = {name: [] for name in contenders}
+names = list(contenders)
+for i in range(runs):
+    for name in names[i % len(names):] + names[:i % len(names)]:
+        times[name].append(run_once(name))
+
+# Peak memory: GNU time forks a small process of its own, so the figure is
+# the program's and not this Python's.
+peak = {}
+report = os.path.join(scratch, "rss")
+for name, argv in contenders.items():
+    peak[name] = 0
+    for _ in range(3):
+        run_once(name, ["/usr/bin/time", "-f", "%M", "-o", report] + argv)
+        with open(report) as f:
+            peak[name] = max(peak[name], int(f.read().split()[-1]))
+if os.listdir(os.path.join(scratch, "temp")):
+    sys.exit("bench_zol: zol left a temporary file behind")
+
+med = {name: statistics.median(t) / 1e6 for name, t in times.items()}
+base = med["ls -l VOL"]
+print(f"volume of 16382 entries, {runs} interleaved runs each, output to /dev/null")
+for name in contenders:
+    print(f"{name:10s} median {med[name]:8.2f} ms   peak memory {peak[name] / 1024:6.1f} MiB")
+for name, goal in (("zol VOL#", 1.5), ("zol VOL.", 1.5), ("zol VOL", 2.0)):
+    ratio = med[name] / base
+    print(f"ratio {name}/ls -l: {ratio:.3f} (goal: at most {goal}, {'met' if ratio <= goal else 'MISSED'})")
+PY
