@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <initializer_list>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "importer/transfer.h"
 #include "tests/importer/test_config_menu_fixture.h"
 
 namespace configtest {
@@ -281,14 +283,64 @@ TEST_F(ConfigMenuTest, ChangeWithoutKLastsOnlyForTheRun) {
     LoadSettings();
     ASSERT_EQ(settings, SettingsWith(2, 19200, 901120, 120));
 
-    RunMenu("c1b7s100\rt2s1\r");
-    // What the next transfer reads.
-    EXPECT_EQ(settings, SettingsWith(1, 38400, 100, 913));
+    RunMenu("c1b7s100\r\r");
+    EXPECT_EQ(settings, SettingsWith(1, 38400, 100, 120));
+    // The next transfer takes its byte count and line speed from here.
+    EXPECT_EQ(ExpectedSizeFor(settings.typeCode, settings.imageSize), 100);
+    EXPECT_EQ(SpeedIndexFor(settings.baudRate), 9);
+    RunMenu("t2s1\r");
+    EXPECT_EQ(ExpectedSizeFor(settings.typeCode, settings.imageSize), 262144);
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), kDefaultConfigFile);
 
     // The next start reads the file again.
     LoadSettings();
     EXPECT_EQ(settings, SettingsWith(2, 19200, 901120, 120));
+}
+
+// ---- Any keys at all -----------------------------------------------------------------
+
+// Whatever keys come, the settings stay a combination the loader accepts,
+// the type code agrees with the file type and the ROM size, and a saved file
+// holds exactly what is in memory at the save.
+TEST_F(ConfigMenuTest, RandomKeysKeepTheSettingsConsistent) {
+    const std::string alphabet = "cCbBtTsSrRkKx0123456789\r\r\b\x1b";
+    std::mt19937 random(20261212);
+    for (int run = 0; run < 300; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::filesystem::remove(Folder() / "PELK.CFG");
+        settings = Settings{};
+        actionStatus = "OK";
+        platform::ScriptedKeys keys;
+        std::string typed;
+        for (int i = 0; i < 40; ++i) {
+            const int key = random() % 8 == 0 ? 0 : static_cast<unsigned char>(alphabet[random() % alphabet.size()]);
+            typed += KeyName(key);
+            keys.Add({key});
+        }
+        // While the notice stands, the file holds what memory holds.
+        keys.OnRead([&](int) {
+            if (actionStatus == "Just_Saved" && std::filesystem::exists(Folder() / "PELK.CFG")) {
+                EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), ConfigFileText(settings)) << typed;
+            }
+        });
+        platform::SetKeySource(&keys);
+        try {
+            ConfigMenu();
+        } catch (const platform::KeysExhausted&) {
+        }
+        const Settings& s = settings;
+        EXPECT_TRUE(s.comPort == 1 || s.comPort == 2) << typed;
+        EXPECT_TRUE(s.typeCode == 113 || s.typeCode == 120 || s.typeCode == 913 || s.typeCode == 920) << typed;
+        EXPECT_EQ(s.fileTypeName, s.typeCode / 100 == 9 ? "ROM" : "ADF") << typed;
+        EXPECT_EQ(s.romSize, s.typeCode % 100 == 13 ? 262144 : 524288) << typed;
+        EXPECT_GE(s.imageSize, 1) << typed;
+        EXPECT_LE(s.imageSize, 999999999) << typed;
+        if (std::filesystem::exists(Folder() / "PELK.CFG")) {
+            EXPECT_EQ(ReadConfigData(testsupport::ReadFile(Folder() / "PELK.CFG")).verdict, ConfigVerdict::Valid)
+                << typed;
+        }
+    }
+    platform::SetKeySource(&keys_);
 }
 
 }  // namespace
