@@ -1,9 +1,9 @@
 #include "platform/terminal_renderer.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -115,14 +115,22 @@ std::string TerminalRenderer::Draw(const ScreenModel& model, const TerminalSize&
 
 namespace {
 
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);  // about 60 frames a second
+constexpr std::int64_t kFrameIntervalNs = 16'000'000;  // about 60 frames a second
+
+// The coarse clock (a few milliseconds' resolution) costs a quarter of the
+// fine one, and it is asked after every change of the screen.
+std::int64_t NowNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
 
 struct TerminalConsole {
     termios saved{};
     TerminalRenderer renderer{true};
     TerminalKeys keys{0};
     TerminalSize size;
-    std::chrono::steady_clock::time_point lastDraw{};
+    std::int64_t lastDrawNs = 0;
     std::uint64_t drawnGeneration = ~std::uint64_t{0};
     bool pending = false;
 };
@@ -155,7 +163,7 @@ void Send(const std::string& bytes) {
 void DrawNow() {
     TakeResize();
     console->pending = false;
-    console->lastDraw = std::chrono::steady_clock::now();
+    console->lastDrawNs = NowNs();
     if (!LargeEnough(console->size)) {
         Send(console->renderer.RenderTooSmall(console->size));
         return;
@@ -167,7 +175,7 @@ void DrawNow() {
 
 void OnScreenChanged() {
     if (console == nullptr) return;
-    if (std::chrono::steady_clock::now() - console->lastDraw >= kFrameInterval) DrawNow();
+    if (NowNs() - console->lastDrawNs >= kFrameIntervalNs) DrawNow();
     else console->pending = true;
 }
 
