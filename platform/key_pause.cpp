@@ -18,10 +18,15 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t gResetFd = -1;
 const char* volatile gResetText = nullptr;
 volatile sig_atomic_t gTtyFd = -1;
+const char* volatile gRemovePath = nullptr;
 struct termios gSavedMode;
 bool gHandlersInstalled = false;
 
 void UndoTerminalChanges() {
+    if (gRemovePath != nullptr) {
+        ::unlink(gRemovePath);
+        gRemovePath = nullptr;
+    }
     if (gTtyFd >= 0) {
         ::tcsetattr(gTtyFd, TCSANOW, &gSavedMode);
         gTtyFd = -1;
@@ -79,6 +84,13 @@ void RestoreTerminalOnSignals(int fd, const char* resetText) {
         gResetFd = fd;
         gResetText = resetText;
         InstallHandlers();
+    });
+}
+
+void RemoveFileOnSignals(const char* hostPath) {
+    WithSignalsBlocked([&] {
+        gRemovePath = hostPath;
+        if (hostPath != nullptr) InstallHandlers();
     });
 }
 

@@ -21,4 +21,9 @@ bool WaitForKey(int ttyFd);
 // program by the same signal. `resetText` must stay valid (a literal).
 void RestoreTerminalOnSignals(int fd, const char* resetText);
 
+// While set, SIGINT, SIGTERM and SIGHUP also delete the file `hostPath`
+// (a temporary file of the program's own) before the program ends; nullptr
+// clears it. `hostPath` must stay valid until it is cleared.
+void RemoveFileOnSignals(const char* hostPath);
+
 }  // namespace platform

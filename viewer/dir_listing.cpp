@@ -9,6 +9,7 @@
 #include "platform/child_process.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/key_pause.h"
 #include "viewer/internal_listing.h"
 
 namespace zol {
@@ -51,7 +52,9 @@ public:
         }
     }
     ~TempFile() {
-        if (!hostPath_.empty()) platform::DeleteHostFile(hostPath_);
+        if (hostPath_.empty()) return;
+        platform::RemoveFileOnSignals(nullptr);
+        platform::DeleteHostFile(hostPath_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -71,6 +74,7 @@ public:
             if (fd >= 0) {
                 ::close(fd);
                 hostPath_ = hostPath;
+                platform::RemoveFileOnSignals(hostPath_.c_str());
                 return DosName(name);
             }
             if (errno != EEXIST) throw FatalError{platform::DosErrorText(platform::DosErrorFromErrno(errno))};
@@ -82,6 +86,7 @@ public:
 
     // Deletes the file now; a failure is fatal.
     void Delete() {
+        platform::RemoveFileOnSignals(nullptr);
         const std::string path = hostPath_;
         hostPath_.clear();
         const int error = platform::DeleteHostFile(path);

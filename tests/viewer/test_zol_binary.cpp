@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -299,6 +301,29 @@ TEST_F(ZolWithKoacmd, FatalErrorsOfTheDefaultListing) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(fs::is_empty(dir / "temp"));
     }
+}
+
+TEST_F(ZolWithKoacmd, SignalDuringTheListingRemovesTheTemporaryFile) {
+    // An interpreter that notes zol's process and its own, then waits.
+    WriteFile(dir / "slowcmd", "#!/bin/sh\necho $PPID > '" + (dir / "zol.pid").string() + "'\necho $$ > '" +
+                                   (dir / "cmd.pid.tmp").string() + "'\nmv '" + (dir / "cmd.pid.tmp").string() + "' '" +
+                                   (dir / "cmd.pid").string() + "'\nexec sleep 30\n");
+    fs::permissions(dir / "slowcmd", fs::perms::owner_all);
+    RunOptions o = options;
+    o.setEnv["COMSPEC"] = (dir / "slowcmd").string();
+    std::erase(o.unsetEnv, std::string("COMSPEC"));
+    RunResult result;
+    std::thread run([&] { result = Zol({(dir / "Vol").string()}, o); });
+    for (int i = 0; i < 200 && !fs::exists(dir / "cmd.pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(dir / "cmd.pid"));
+    EXPECT_FALSE(fs::is_empty(dir / "temp")) << "the temporary file exists while DIR runs";
+    const pid_t zolPid = std::stoi(testsupport::ReadFile(dir / "zol.pid"));
+    const pid_t cmdPid = std::stoi(testsupport::ReadFile(dir / "cmd.pid"));
+    ::kill(zolPid, SIGTERM);
+    ::kill(cmdPid, SIGTERM);
+    run.join();
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // it, the terminal's mode afterwards, and the colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -132,6 +133,24 @@ TEST_F(Tmux, PauseAfterTwentyEntriesAndAKeyContinues) {
     }
     EXPECT_EQ(rows[last].substr(0, 8), "Entry 30");
     EXPECT_EQ(rows[last - 10].substr(0, 8), "Entry 20");
+}
+
+TEST_F(Tmux, PauseWithTheOutputInAFile) {
+    // The key comes from the terminal; the prompt is shown there and never
+    // becomes part of the listing.
+    const fs::path vol = MakeVolume(30);
+    Start(Script(vol.string() + ". /P > '" + (dir / "out").string() + "'"));
+    ASSERT_TRUE(WaitForScreen("Press the any key to continue...")) << Screen();
+    EXPECT_FALSE(fs::exists(dir / "rc"));
+    ASSERT_EQ(Command({"send-keys", "Enter"}).exitCode, 0);
+    ASSERT_TRUE(WaitForFile(dir / "rc")) << Screen();
+    EXPECT_EQ(ReadFile(dir / "rc"), "0\n");
+    EXPECT_EQ(ReadFile(dir / "before"), ReadFile(dir / "after"));
+    const std::string out = ReadFile(dir / "out");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 33);
+    EXPECT_EQ(out.find("Press"), std::string::npos);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no colours into a file";
+    EXPECT_EQ(Screen().find("Press the any key"), std::string::npos);
 }
 
 TEST_F(Tmux, CtrlCDuringThePauseRestoresTheTerminal) {
