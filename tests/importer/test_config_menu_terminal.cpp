@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/test_amigasend_child.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -54,10 +55,10 @@ std::vector<std::string> Lines(const std::string& text) {
 // read.
 class PelkRun {
 public:
-    explicit PelkRun(const fs::path& folder) : folder_(folder) {
+    explicit PelkRun(const fs::path& folder, const std::string& environment = "") : folder_(folder) {
         socket_ = "pelk-config-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(runs_++);
         fs::remove(folder_ / ".rc");
-        const std::string script = "cd " + Quoted(folder_.string()) + " && " + Quoted(testsupport::BinPath("pelk")) +
+        const std::string script = "cd " + Quoted(folder_.string()) + " && " + environment + " " + Quoted(testsupport::BinPath("pelk")) +
                                    "; echo $? > .rc.tmp; mv .rc.tmp .rc; sleep 600";
         Shell("tmux -L " + socket_ + " -f /dev/null -u new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 " +
               Quoted("sh -c " + Quoted(script)) + " 2>&1");
@@ -204,6 +205,41 @@ TEST_F(ConfigMenuTerminal, SizeEntryLeavesTempDatAloneAndAChangeWithoutKIsNotKep
         run.Keys("E");
         EXPECT_EQ(run.ExitCode(), 0);
     }
+}
+
+TEST_F(ConfigMenuTerminal, ChangeWithoutKIsWhatTheNextTransferUses) {
+    // The simulated Amiga on COM2 sends 4096 bytes; the file says 19200 and
+    // 901120.
+    testsupport::SenderProcess sender({"--count", "4096", "--link", (dir.path() / "com2").string()});
+    ASSERT_FALSE(sender.ReadLine().empty());
+    PelkRun run(dir.path(), "PELK_COM2=" + Quoted((dir.path() / "com2").string()));
+    ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
+    run.Keys("C");
+    ASSERT_TRUE(run.WaitForRow(11, kSettingsTitle)) << run.ScreenText();
+    run.Keys("B");
+    ASSERT_TRUE(run.WaitForText("Select a Baud rate:")) << run.ScreenText();
+    run.Keys("7");
+    ASSERT_TRUE(run.WaitForRow(15, "   <B>aud Rate: 38400")) << run.ScreenText();
+    run.Keys("S");
+    ASSERT_TRUE(run.WaitForRow(14, " Size in byte(s):")) << run.ScreenText();
+    run.Keys("4 0 9 6 Enter");
+    ASSERT_TRUE(run.WaitForRow(19, "   <S>ize of ADF File: 4096 byte(s)")) << run.ScreenText();
+    run.Keys("Enter");
+    ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
+
+    run.Keys("I");
+    ASSERT_TRUE(run.WaitForText("Enter filename to save")) << run.ScreenText();
+    run.Keys("SMALL.ADF Enter");
+    // The line is set to the speed chosen, and exactly the size typed is taken.
+    EXPECT_EQ(sender.WaitForLine("ready"), "ready 38400 8N1");
+    ASSERT_TRUE(run.WaitForText("Status: Transfer Complete....")) << run.ScreenText();
+    EXPECT_NE(run.ScreenText().find("Bytes received: 4096 out of 4096 Bytes"), std::string::npos) << run.ScreenText();
+    EXPECT_EQ(fs::file_size(dir.path() / "SMALL.ADF"), 4096u);
+    run.Keys("x");
+    ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
+    run.Keys("E");
+    EXPECT_EQ(run.ExitCode(), 0);
+    EXPECT_EQ(ReadFile(dir.path() / "PELK.CFG"), kDefaults);
 }
 
 }  // namespace
