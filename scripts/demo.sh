@@ -49,3 +49,44 @@ echo "== zol KOAVOL#: the existing entries with Amiga names of their own, sorted
 "$bin/zol" "$vol#"
 echo "== zol KOAVOL.: every entry of the index, deleted ones too"
 "$bin/zol" "$vol."
+
+echo
+echo "== pelk: a floppy image from the simulated Amiga over a pseudo-terminal"
+# amigasend plays the Amiga: it makes a pseudo-terminal, links it as
+# $pelkdir/com2 (given to pelk as PELK_COM2), waits until pelk has opened
+# the port, then sends a sample image of 901120 bytes at 460800 bit/s
+# (about 20 seconds, so the transfer can be watched).
+pelkdir=$scratch/pelk
+mkdir -p "$pelkdir"
+python3 - "$pelkdir/sample.adf" <<'PY'
+import sys
+# "DOS", a zero, then every byte value in turn, like a floppy full of data.
+image = b"DOS\0" + bytes(i & 0xFF for i in range(4, 901120))
+open(sys.argv[1], "wb").write(image)
+PY
+printf '2\r\n38400\r\n901120\r\n120' > "$pelkdir/PELK.CFG"
+if [ -t 0 ] && [ -t 1 ]; then
+    "$bin/amigasend" --link "$pelkdir/com2" --file "$pelkdir/sample.adf" --bps 460800 \
+        > "$pelkdir/amigasend.log" 2>&1 &
+    sender=$!
+    for _ in $(seq 100); do [ -e "$pelkdir/com2" ] && break; sleep 0.05; done
+    echo "pelk starts in this terminal with COM2 on the simulated Amiga."
+    echo "Press I, type a name (for example DISK.ADF) and Enter: the image arrives."
+    echo "After \"Status: Transfer Complete....\" press a key, then E to leave pelk."
+    read -r -p "Press Enter to start pelk... " _
+    (cd "$pelkdir" && PELK_COM2="$pelkdir/com2" "$bin/pelk") || echo "(pelk ended with exit code $?)"
+    kill "$sender" 2>/dev/null || true
+    wait "$sender" 2>/dev/null || true
+    echo "amigasend said: $(tr '\n' ' ' < "$pelkdir/amigasend.log")"
+    for received in "$pelkdir"/*; do
+        case "$received" in */sample.adf|*/amigasend.log|*/PELK.CFG|*/com2) continue ;; esac
+        [ -f "$received" ] || continue
+        if cmp -s "$received" "$pelkdir/sample.adf"; then
+            echo "$(basename "$received"): $(stat -c %s "$received") bytes, the same as the image sent"
+        else
+            echo "$(basename "$received"): $(stat -c %s "$received") bytes, not the whole image"
+        fi
+    done
+else
+    echo "(skipped: pelk needs a terminal; run this script in one)"
+fi
