@@ -63,29 +63,40 @@ std::optional<std::int32_t> ParseNumberText(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-NumberReader::NumberReader(std::string_view data) : data_(data) {}
+NumberReader::NumberReader(std::string_view data) : buffer_(data) {}
+
+NumberReader::NumberReader(MoreBytes more) : more_(std::move(more)) {}
+
+int NumberReader::Peek() {
+    if (pos_ >= buffer_.size()) {
+        if (!more_ || atEnd_) return -1;
+        buffer_.clear();  // only what is still to be read is kept
+        pos_ = 0;
+        while (buffer_.empty()) {
+            if (!more_(buffer_)) {
+                atEnd_ = true;
+                if (buffer_.empty()) return -1;
+            }
+        }
+    }
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
 
 std::optional<std::int32_t> NumberReader::Next() {
     // Blanks and control codes ahead of the value; a Ctrl-Z ends the data.
-    while (pos_ < data_.size()) {
-        const auto b = static_cast<unsigned char>(data_[pos_]);
-        if (b == kCtrlZ || b > 32) break;
-        ++pos_;
-    }
+    int b;
+    while ((b = Peek()) >= 0 && b != kCtrlZ && b <= 32) ++pos_;
     // The value's text: up to the next byte of code 32 or less, at most 32.
-    const std::size_t start = pos_;
-    while (pos_ < data_.size() && pos_ - start < kLongestNumberText &&
-           static_cast<unsigned char>(data_[pos_]) > 32) {
+    std::string text;
+    while (text.size() < kLongestNumberText && (b = Peek()) > 32) {
+        text.push_back(static_cast<char>(b));
         ++pos_;
     }
-    const std::string_view text = data_.substr(start, pos_ - start);
     // The rest of the line, up to and including a CR and an LF right behind it.
-    while (pos_ < data_.size()) {
-        const auto b = static_cast<unsigned char>(data_[pos_]);
-        if (b == kCtrlZ) break;
+    while ((b = Peek()) >= 0 && b != kCtrlZ) {
         ++pos_;
         if (b == '\r') {
-            if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+            if (Peek() == '\n') ++pos_;
             break;
         }
     }
@@ -93,9 +104,13 @@ std::optional<std::int32_t> NumberReader::Next() {
 }
 
 ConfigReading ReadConfigData(std::string_view data) {
+    NumberReader reader(data);
+    return ReadConfig(reader);
+}
+
+ConfigReading ReadConfig(NumberReader& reader) {
     ConfigReading reading;
     Settings& s = reading.settings;
-    NumberReader reader(data);
     const auto fail = [&](ConfigVerdict verdict) {
         reading.verdict = verdict;
         return reading;
@@ -150,7 +165,9 @@ bool ConfigPresent() {
     return resolved.dosError == 0 && resolved.exists && !resolved.isFolder;
 }
 
-std::string ReadConfigFile() {
+// Reads the configuration file as far as its four values need, in pieces:
+// whatever else the file holds is never read.
+ConfigReading ReadConfigFile() {
     const std::string path = ConfigHostPath();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) FatalStop(platform::DosErrorFromErrno(errno));
@@ -159,22 +176,24 @@ std::string ReadConfigFile() {
         ::close(fd);
         FatalStop(kErrorAccessDenied);
     }
-    std::string data;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            data.append(buffer, static_cast<std::size_t>(n));
-            continue;
+    NumberReader reader([fd](std::string& piece) {
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                piece.append(buffer, static_cast<std::size_t>(n));
+                return true;
+            }
+            if (n == 0) return false;
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            FatalStop(platform::DosErrorFromErrno(error, false, true));
         }
-        if (n == 0) break;
-        if (errno == EINTR) continue;
-        const int error = errno;
-        ::close(fd);
-        FatalStop(platform::DosErrorFromErrno(error, false, true));
-    }
+    });
+    const ConfigReading reading = ReadConfig(reader);
     if (::close(fd) != 0) FatalStop(platform::DosErrorFromErrno(errno));
-    return data;
+    return reading;
 }
 
 // Creates (or empties) the configuration file and writes `bytes` into it.
@@ -240,7 +259,7 @@ void LoadSettings() {
         MakeDefaultFile();
     }
     for (;;) {
-        const ConfigReading reading = ReadConfigData(ReadConfigFile());
+        const ConfigReading reading = ReadConfigFile();
         if (reading.verdict == ConfigVerdict::Valid) {
             settings = reading.settings;
             return;

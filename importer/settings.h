@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,14 +45,22 @@ void DeriveTypeFields(Settings& s);
 class NumberReader {
 public:
     explicit NumberReader(std::string_view data);
+    // Reads the bytes in pieces as they are needed: `more` appends the next
+    // piece to its argument and returns false at the end of the data.
+    using MoreBytes = std::function<bool(std::string&)>;
+    explicit NumberReader(MoreBytes more);
     // The next value; nothing when its text is not a number (an optional
     // sign, then decimal digits or "$" and hexadecimal digits, within the
     // 32-bit signed range).
     std::optional<std::int32_t> Next();
 
 private:
-    std::string_view data_;
+    int Peek();  // the next byte, or -1 at the end of the data
+
+    std::string buffer_;
     std::size_t pos_ = 0;
+    MoreBytes more_;
+    bool atEnd_ = false;
 };
 
 // The value of one number's text as the reader takes it; nothing when it is
@@ -68,7 +77,9 @@ struct ConfigReading {
     ConfigVerdict verdict = ConfigVerdict::Invalid;
     Settings settings;  // meaningful when Valid
 };
-// Checks the values in file order and stops at the first bad one.
+// Checks the values in file order and stops at the first bad one; the rest
+// of the data is not read.
+ConfigReading ReadConfig(NumberReader& reader);
 ConfigReading ReadConfigData(std::string_view data);
 
 // The bytes SaveSettings writes for `s`.

@@ -1,10 +1,16 @@
 #include "importer/startup.h"
 
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <unistd.h>
+
+#include "importer/fatal_error.h"
 
 #include "importer/settings.h"
 #include "importer/shell.h"
 #include "platform/break_signal.h"
+#include "platform/dos_file.h"
 #include "platform/exit_hooks.h"
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
@@ -14,6 +20,20 @@
 namespace {
 
 constexpr int kNoTerminalExitCode = 1;
+
+// An exception that nobody caught still leaves the terminal as it was found:
+// running out of memory is the fatal error 8, anything else ends the program
+// after the clean-up.
+[[noreturn]] void OnTerminate() {
+    try {
+        if (const auto e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+        FatalStop(platform::kDosOutOfMemory);
+    } catch (...) {
+    }
+    platform::RunExitHooks();
+    std::abort();
+}
 
 int NoTerminal() {
     platform::WriteAll(2, "pelk: needs a terminal: standard input and standard output must be a terminal\n");
@@ -28,6 +48,7 @@ int RunPelk() {
     // 1. Break handling. Critical disk errors never prompt on this host: a
     // failing file operation simply reports its error.
     platform::InstallBreakHandling();
+    std::set_terminate(OnTerminate);
 
     // 2. The console: light grey on black, the colours the screen starts in.
     if (!platform::StartTerminalConsole()) return NoTerminal();

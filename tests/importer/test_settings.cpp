@@ -100,6 +100,16 @@ TEST(ConfigReading, TheReadingRules) {
         if (c.verdict == V::Valid && r.verdict == V::Valid) {
             EXPECT_EQ(r.settings, c.settings) << c.what;
         }
+        // The same bytes handed over one at a time, as a file is read.
+        std::size_t next = 0;
+        NumberReader pieces([&](std::string& piece) {
+            if (next >= c.data.size()) return false;
+            piece += c.data[next++];
+            return true;
+        });
+        const ConfigReading p = ReadConfig(pieces);
+        EXPECT_EQ(p.verdict, r.verdict) << c.what << " (in pieces)";
+        EXPECT_EQ(p.settings, r.settings) << c.what << " (in pieces)";
     }
 }
 
