@@ -43,6 +43,10 @@ public:
     // buffered. Called on every way out; safe to call more than once.
     void Finish();
 
+    // The host error (errno) of the first output that could not be written,
+    // 0 when everything went out.
+    int OutputError() const { return out_.Error(); }
+
 private:
     TextWriter out_;
     bool colourWanted_;

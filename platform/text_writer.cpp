@@ -58,7 +58,10 @@ void TextWriter::FlushIfFull() {
 
 bool TextWriter::Flush() {
     if (!buffer_.empty()) {
-        if (!failed_ && !WriteAll(fd_, buffer_)) failed_ = true;
+        if (!failed_ && !WriteAll(fd_, buffer_)) {
+            failed_ = true;
+            error_ = errno;
+        }
         buffer_.clear();
     }
     return !failed_;

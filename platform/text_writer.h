@@ -30,6 +30,8 @@ public:
     // is then dropped, as nobody can read it any more).
     bool Flush();
     bool Failed() const { return failed_; }
+    // The host error (errno) of the first failed write; 0 when none failed.
+    int Error() const { return error_; }
     int Descriptor() const { return fd_; }
 
 private:
@@ -37,6 +39,7 @@ private:
 
     int fd_;
     bool failed_ = false;
+    int error_ = 0;
     std::string buffer_;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/command_tail.h"
+#include "platform/dos_file.h"
 #include "platform/stream_console.h"
 #include "platform/text_writer.h"
 #include "viewer/zol_run.h"
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
         try {
             const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console);
             console.Finish();
+            // A listing that could not be written (a full disk, a closed
+            // output) is a failure, not a success.
+            if (console.OutputError() != 0) {
+                return ReportFatal(nullptr, platform::DosErrorText(platform::DosErrorFromErrno(console.OutputError())));
+            }
             return exitCode;
         } catch (const zol::FatalError& error) {
             return ReportFatal(&console, error.text);

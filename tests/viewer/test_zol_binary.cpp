@@ -327,3 +327,21 @@ TEST_F(ZolWithKoacmd, SignalDuringTheListingRemovesTheTemporaryFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listing that cannot be written is a failure: the report names it and the
+// exit code says so, in every listing mode.
+TEST_F(ZolBinary, AListingThatCannotBeWrittenIsAFatalError) {
+    for (const std::string mode : {".", "#", ""}) {
+        const std::string command =
+            "exec '" + BinPath("zol") + "' '" + (dir / "Vol").string() + mode + "' >/dev/full";
+        RunOptions options;
+        options.unsetEnv.push_back("NO_COLOR");
+        const RunResult result = testsupport::Run({"/usr/bin/setsid", "-w", "/bin/sh", "-c", command}, options);
+        EXPECT_EQ(result.exitCode, 255) << "mode '" << mode << "'";
+        EXPECT_EQ(result.err, "zol: Disk full\n") << "mode '" << mode << "'";
+    }
+}
+
+}  // namespace
