@@ -22,6 +22,8 @@ std::int32_t bytesReceived = 0;
 namespace {
 
 constexpr std::size_t kNameLength = 12;
+// The terminal is drawn at most about 60 times a second.
+constexpr int kFrameMs = 16;
 
 enum class TransferEnd { Complete, Aborted, PortLost };
 
@@ -99,11 +101,19 @@ TransferEnd ReceiveImage() {
             case platform::ComRead::Invalid: return TransferEnd::PortLost;
             case platform::ComRead::Empty: break;
         }
-        // Nothing waits: show everything, then wait for a byte or a key.
-        // A signal ends the wait; Ctrl-C then ends the program at once.
-        platform::PresentScreen();
+        // Nothing waits. On a slow line the next byte is a fraction of a
+        // frame away: wait up to one frame for it, so that the terminal is
+        // not drawn for every byte (while bytes come, the renderer draws at
+        // its own pace). When the line stays quiet, show everything, then
+        // wait for a byte or a key. A signal ends the wait; Ctrl-C then ends
+        // the program at once.
         pollfd waits[2] = {{portDescriptor, POLLIN, 0}, {terminalKeys ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (::poll(waits, 2, terminalKeys ? -1 : 20) < 0 && errno == EINTR) platform::CheckBreak();
+        int ready = ::poll(waits, 2, kFrameMs);
+        if (ready == 0) {
+            platform::PresentScreen();
+            ready = ::poll(waits, 2, terminalKeys ? -1 : 20);
+        }
+        if (ready < 0 && errno == EINTR) platform::CheckBreak();
     }
     return TransferEnd::Complete;
 }

@@ -71,7 +71,8 @@ public:
         socket_ = "pelk-transfer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         const std::string pelk = testsupport::BinPath("pelk");
         const std::string script = "trap : INT; cd " + Quoted(dir_.string()) + " && stty -g > ." + name_ + ".before && " +
-                                   "PELK_COM2=" + Quoted(com2) + " sh -c '" + (limit.empty() ? "" : "ulimit -f " + limit + "; ") +
+                                   "PELK_COM2=" + Quoted(com2) + " sh -c 'echo $$ > ." + name_ + ".pid; " +
+                                   (limit.empty() ? "" : "ulimit -f " + limit + "; ") +
                                    "exec " + pelk + "'; echo $? > ." + name_ + ".rc.tmp; stty -g > ." + name_ +
                                    ".after; mv ." + name_ + ".rc.tmp ." + name_ + ".rc; sleep 600";
         Shell("tmux -L " + socket_ + " -f /dev/null -u new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 " +
@@ -102,6 +103,15 @@ public:
     }
     bool TerminalRestored() const {
         return ReadFile(dir_ / ("." + name_ + ".before")) == ReadFile(dir_ / ("." + name_ + ".after"));
+    }
+
+    // Write requests the program has made so far (from /proc/PID/io).
+    long WriteCalls() const {
+        WaitUntil([&] { return fs::exists(dir_ / ("." + name_ + ".pid")); }, 10);
+        const std::string pid = ReadFile(dir_ / ("." + name_ + ".pid"));
+        const std::string io = ReadFile("/proc/" + std::to_string(std::stol(pid)) + "/io");
+        const auto at = io.find("syscw: ");
+        return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
     }
 
     // From the main menu: I, the name, Enter.
@@ -163,6 +173,26 @@ TEST_F(TransferInTerminal, AWholeFloppyImageAsFastAsTheLineTakesIt) {
     pelk.Keys("e");
     EXPECT_EQ(pelk.ExitCode(), 0);
     EXPECT_TRUE(pelk.TerminalRestored());
+}
+
+TEST_F(TransferInTerminal, ASlowLineIsNotDrawnForEveryByte) {
+    // 10000 bytes at 38400 bit/s: 2.6 seconds, a byte every 260 us.
+    Config(10000);
+    auto sender = Sender({"--count", "10000", "--bps", "38400"});
+    PelkWindow pelk(dir.path(), "p", com2);
+    pelk.Import("SLOW.ADF");
+    ASSERT_FALSE(sender->WaitForLine("ready").empty());
+    const long before = pelk.WriteCalls();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_FALSE(sender->WaitForLine("released", 30000).empty());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // One write request a byte into the file; the rest are the terminal's
+    // frames: about 60 a second at most.
+    const long frames = pelk.WriteCalls() - before - 10000;
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, static_cast<long>(seconds * 75) + 10) << seconds << " s";
+    EXPECT_EQ(ReadFile(dir / "SLOW.ADF"), Pattern(10000));
+    EXPECT_TRUE(pelk.WaitForText("Status: Transfer Complete....")) << pelk.Text();
 }
 
 TEST_F(TransferInTerminal, BytesSentBeforeDoneAreNotInTheFile) {
