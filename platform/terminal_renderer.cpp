@@ -153,6 +153,9 @@ void TakeResize() {
     resized = 0;
     console->size = QuerySize();
     console->renderer.Invalidate();
+    // The terminal lost what it showed: the next draw sends everything, also
+    // when the model has not changed since the last frame.
+    console->drawnGeneration = ~std::uint64_t{0};
 }
 
 void Send(const std::string& bytes) {

@@ -177,6 +177,50 @@ TEST(TerminalConsole, CtrlCAtAKeyWaitEndsWith255AndRestoresTheTerminal) {
     EXPECT_EQ(std::memcmp(&run.before, &run.after, sizeof(termios)), 0);
 }
 
+// A resize makes the terminal lose what it showed: the next draw sends the
+// whole screen again, also when the model has not changed (a transfer that
+// waits for bytes draws without a key wait).
+TEST(TerminalConsole, AResizeRedrawsEverythingAtTheNextDrawWithoutAKeyWait) {
+    const PtyRun run = RunOnPty(
+        [] {
+            ::setsid();
+            ::ioctl(0, TIOCSCTTY, 0);
+            platform::InstallBreakHandling();
+            if (!platform::StartTerminalConsole()) ::_exit(98);
+            platform::SetCursor(1, 1);
+            platform::WriteText("resize-me");
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+                platform::PresentScreen();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            platform::ReadKey();
+            platform::EndProgram(0);
+        },
+        [](int master, std::string& output) {
+            if (!ReadUntil(master, output, "resize-me")) {
+                ADD_FAILURE() << "not drawn";
+                if (::write(master, "x", 1) < 0) {}
+                return;
+            }
+            winsize ws{};
+            ws.ws_col = 90;
+            ws.ws_row = 30;
+            ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);  // the child gets SIGWINCH
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (Count(output, "resize-me") < 2 && std::chrono::steady_clock::now() < until) {
+                pollfd p{master, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                char buffer[65536];
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+            }
+            EXPECT_GE(Count(output, "resize-me"), 2u) << "no redraw after the resize before a key wait";
+            ASSERT_EQ(::write(master, "x", 1), 1);
+        });
+    EXPECT_EQ(run.exitCode, 0);
+}
+
 TEST(TerminalConsole, WithoutATerminalItDoesNotStart) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
