@@ -8,7 +8,7 @@ KOA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export KOA_ROOT
 
 # What each package is for is listed in the README.
-KOA_PACKAGES=(g++ cmake ninja-build libgtest-dev libncurses-dev clang libclang-rt-14-dev tmux python3 procps time)
+KOA_PACKAGES=(g++ cmake ninja-build libgtest-dev clang libclang-rt-14-dev tmux python3 procps time)
 
 koa_missing_packages() {
     local missing=()
