@@ -107,13 +107,15 @@ TransferEnd ReceiveImage() {
         // its own pace). When the line stays quiet, show everything, then
         // wait for a byte or a key. A signal ends the wait; Ctrl-C then ends
         // the program at once.
-        pollfd waits[2] = {{portDescriptor, POLLIN, 0}, {terminalKeys ? STDIN_FILENO : -1, POLLIN, 0}};
-        int ready = ::poll(waits, 2, kFrameMs);
+        pollfd waits[3] = {{portDescriptor, POLLIN, 0},
+                           {terminalKeys ? STDIN_FILENO : -1, POLLIN, 0},
+                           {platform::BreakWakeDescriptor(), POLLIN, 0}};
+        int ready = ::poll(waits, 3, kFrameMs);
         if (ready == 0) {
             platform::PresentScreen();
-            ready = ::poll(waits, 2, terminalKeys ? -1 : 20);
+            ready = ::poll(waits, 3, terminalKeys ? -1 : 20);
         }
-        if (ready < 0 && errno == EINTR) platform::CheckBreak();
+        if ((ready < 0 && errno == EINTR) || (ready > 0 && (waits[2].revents & POLLIN) != 0)) platform::CheckBreak();
     }
     return TransferEnd::Complete;
 }

@@ -17,6 +17,12 @@ constexpr int kBreakExitCode = 255;
 // caller can look at the noted signal.
 void InstallBreakHandling();
 
+// A descriptor that becomes readable when a signal is noted. Every wait in
+// poll() includes it, so that a signal that arrives just before the wait
+// begins (after the last look at the noted signals) still ends the wait;
+// EINTR alone would miss it. -1 before InstallBreakHandling.
+int BreakWakeDescriptor();
+
 // True when a Ctrl-C, SIGTERM or SIGHUP has been noted and not acted on.
 bool BreakPending();
 

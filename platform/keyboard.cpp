@@ -240,16 +240,16 @@ constexpr int kEscWaitMs = 50;
 TerminalKeys::TerminalKeys(int fd) : fd_(fd) {}
 
 bool TerminalKeys::ReadAvailable(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, timeoutMs);
-    if (r < 0) {
-        if (errno == EINTR) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
+    const int r = ::poll(p, 2, timeoutMs);
+    if (r < 0 || (p[1].revents & POLLIN) != 0) {
+        if (r > 0 || errno == EINTR) {
             CheckBreak();
             if (timeoutMs < 0) BeforeKeyWait();
         }
         return false;
     }
-    if (r == 0) return false;
+    if (r == 0 || (p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
     char buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {

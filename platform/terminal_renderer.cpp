@@ -196,8 +196,8 @@ void OnKeyWait() {
         console->drawnGeneration = ~std::uint64_t{0};  // a forced redraw after a resize
         DrawNow();
         if (LargeEnough(console->size)) return;
-        pollfd p{0, POLLIN, 0};
-        if (::poll(&p, 1, -1) > 0) ::tcflush(0, TCIFLUSH);
+        pollfd p[2] = {{0, POLLIN, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
+        if (::poll(p, 2, -1) > 0 && (p[0].revents & POLLIN) != 0) ::tcflush(0, TCIFLUSH);
     }
 }
 

@@ -2,6 +2,9 @@
 // exit hooks and Ctrl-Break.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -261,6 +264,44 @@ TEST_F(ConsoleTest, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
     EXPECT_EQ(platform::CursorRow(), 25);
     EXPECT_EQ(platform::CursorColumn(), 1);
     std::signal(SIGINT, SIG_DFL);
+}
+
+// A Ctrl-C that lands after the key read's last look at the noted signals,
+// while the screen is being drawn, must still end the wait for a key that
+// never comes (the terminal here is a pipe nobody writes to).
+TEST_F(ConsoleTest, CtrlBreakJustBeforeTheKeyWaitStillEndsIt) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        platform::InstallBreakHandling();
+        platform::TerminalKeys silent(fds[0]);
+        platform::SetKeySource(&silent);
+        platform::SetKeyWaitHook([] { platform::NoteSignal(SIGINT); });
+        try {
+            platform::ReadKey();
+        } catch (const platform::ProgramEnded& e) {
+            ::_exit(e.exitCode);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; ++i) {
+        done = ::waitpid(pid, &status, WNOHANG);
+        if (done == 0) ::usleep(50'000);
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the key wait missed the Ctrl-C and waited on";
+    } else {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), platform::kBreakExitCode);
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST_F(ConsoleTest, CtrlBreakActsAtTheNextScreenWriteWhereTheCursorStands) {
