@@ -128,11 +128,21 @@ std::string LineDosName(std::string_view dirLine) {
     return UpperCase(name);
 }
 
+// A host folder may have blanks inside its name, which DOS names never
+// had: such a word goes to the interpreter in double quotes, so that it
+// stays one word. Blanks at its end stay as they are, outside any quotes
+// (the interpreter drops them, as DOS's did).
+std::string CommandWord(std::string_view word) {
+    const std::string_view kept = word.substr(0, word.find_last_not_of(' ') + 1);
+    if (kept.find(' ') == std::string_view::npos) return std::string(word);
+    return '"' + std::string(kept) + '"' + std::string(word.substr(kept.size()));
+}
+
 std::string BuildDirCommand(std::string_view tempFileName, std::string_view directory) {
     std::string command = "dir >";
-    command += tempFileName;
+    command += CommandWord(tempFileName);
     command += ' ';
-    command += directory;
+    command += CommandWord(directory);
     command += " /-p /-b /-w /-s";
     return command;
 }

@@ -30,7 +30,8 @@ private:
 // at least 13 characters, character 1 not blank, characters 9 and 13 blank.
 std::string LineDosName(std::string_view dirLine);
 
-// "dir >" + temporary file + " " + directory + " /-p /-b /-w /-s".
+// "dir >" + temporary file + " " + directory + " /-p /-b /-w /-s"; a name
+// with a blank inside is put in double quotes.
 std::string BuildDirCommand(std::string_view tempFileName, std::string_view directory);
 
 // Lists one line of DIR output with what the table knows about it.

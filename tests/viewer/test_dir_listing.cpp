@@ -188,6 +188,23 @@ TEST_F(DirListing, CommandGivenToTheInterpreter) {
     }
 }
 
+TEST(BuildDirCommand, NamesWithBlanksInsideAreQuoted) {
+    struct Case {
+        const char* temp;
+        const char* directory;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"C:\\TMP\\ZOL1.TMP", "C:\\KOA\\TEMP", "dir >C:\\TMP\\ZOL1.TMP C:\\KOA\\TEMP /-p /-b /-w /-s"},
+        {"T", "", "dir >T  /-p /-b /-w /-s"},
+        {"/my temp\\Z.TMP", "/HOME/AMIGA VOL", "dir >\"/my temp\\Z.TMP\" \"/HOME/AMIGA VOL\" /-p /-b /-w /-s"},
+        // A blank only at the end stays outside, as DOS's interpreter dropped it.
+        {"T", "C:\\KOA\\TEMP ", "dir >T C:\\KOA\\TEMP  /-p /-b /-w /-s"},
+        {"T", "MY VOL ", "dir >T \"MY VOL\"  /-p /-b /-w /-s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BuildDirCommand(c.temp, c.directory), c.command) << c.directory;
+}
+
 TEST_F(DirListing, TemporaryFolderWithoutTemp) {
     WriteFile(dir / "output", "one\r\n");
     ::unsetenv("TEMP");

@@ -259,6 +259,16 @@ TEST_F(ZolWithKoacmd, ListsEveryEntryWithItsAmigaName) {
     EXPECT_TRUE(fs::is_empty(dir / "temp"));
 }
 
+// Host folders may have blanks in their names, the volume's and TEMP's alike.
+TEST_F(ZolWithKoacmd, FoldersWithBlanksInTheirNames) {
+    fs::rename(dir / "Vol", dir / "Amiga Vol");
+    fs::create_directories(dir / "my temp");
+    options.setEnv["TEMP"] = (dir / "my temp").string();
+    ExpectMergedListing(Zol({(dir / "Amiga Vol").string()}, options));
+    EXPECT_TRUE(fs::is_empty(dir / "my temp"));
+    EXPECT_FALSE(fs::exists(dir / "my")) << "DIR's output went to the first word of TEMP";
+}
+
 TEST_F(ZolWithKoacmd, PauseSwitchAloneListsTheCurrentFolder) {
     options.workDir = dir / "Vol";
     ExpectMergedListing(Zol({"/p"}, options));
