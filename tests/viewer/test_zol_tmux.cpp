@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 #include "tests/viewer/index_builder.h"
 
 namespace fs = std::filesystem;
@@ -24,54 +25,23 @@ namespace {
 class Tmux : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (testsupport::Run({"/bin/sh", "-c", "command -v tmux"}).exitCode != 0) GTEST_SKIP() << "tmux is not installed";
-        socket_ = "zol-test-" + std::to_string(::getpid()) + "-" + dir.path().filename().string();
-    }
-    void TearDown() override {
-        if (started_) Tmux::Command({"kill-server"});
+        if (!testsupport::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
     }
 
-    testsupport::RunResult Command(std::vector<std::string> args) {
-        std::vector<std::string> argv = {"/usr/bin/env", "tmux", "-L", socket_};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return testsupport::Run(argv);
+    // Starts zol with `zolArgs` (shell text) in an 80 x 25 terminal, after
+    // the shell text `setup`. The window's shell notes the terminal mode
+    // before and after (before, after) and zol's exit code (rc) in `dir`.
+    void Start(const std::string& zolArgs, const std::string& setup = "") {
+        auto notes = testsupport::NotesIn(dir.path(), "");
+        notes.setup = setup;
+        zol_ = std::make_unique<testsupport::ProgramInTmux>(BinPath("zol") + " " + zolArgs, notes);
+        ASSERT_TRUE(zol_->Started());
     }
-    // Starts `script` (shell text) in an 80 x 25 terminal.
-    void Start(const std::string& script) {
-        WriteFile(dir / "run.sh", script);
-        started_ = true;
-        ASSERT_EQ(Command({"new-session", "-d", "-x", "80", "-y", "25", "/bin/sh " + (dir / "run.sh").string()}).exitCode, 0);
-    }
-    std::string Screen(bool withColours = false) {
-        std::vector<std::string> args = {"capture-pane", "-p"};
-        if (withColours) args.push_back("-e");
-        return Command(args).out;
-    }
+    std::string Screen(bool withColours = false) const { return zol_->ScreenText(withColours); }
     // Waits until `text` is on the screen; false after 10 s.
-    bool WaitForScreen(const std::string& text) {
-        for (int i = 0; i < 200; ++i) {
-            if (Screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    bool WaitForFile(const fs::path& file) {
-        for (int i = 0; i < 200; ++i) {
-            if (fs::exists(file) && !ReadFile(file).empty()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    static std::vector<std::string> Rows(const std::string& screen) {
-        std::vector<std::string> rows;
-        std::size_t start = 0;
-        while (start < screen.size()) {
-            const auto nl = screen.find('\n', start);
-            rows.push_back(screen.substr(start, nl - start));
-            if (nl == std::string::npos) break;
-            start = nl + 1;
-        }
-        return rows;
+    bool WaitForScreen(const std::string& text) const { return zol_->WaitForText(text); }
+    bool WaitForFile(const fs::path& file) const {
+        return testsupport::WaitUntil([&] { return fs::exists(file) && !ReadFile(file).empty(); }, std::chrono::seconds(10));
     }
 
     // A volume of `count` files, "Entry 01" ... in the index.
@@ -90,25 +60,15 @@ protected:
         return vol;
     }
 
-    // The run script: the terminal mode before and after, zol's exit code.
-    std::string Script(const std::string& zolArgs) const {
-        const std::string d = dir.path().string();
-        // A trapped SIGINT lets the shell go on after Ctrl-C ends zol (zol
-        // itself gets the default action back).
-        return "trap : INT\nstty -g > '" + d + "/before'\n" + BinPath("zol") + " " + zolArgs + "\necho $? > '" + d +
-               "/rc.tmp'\nstty -g > '" + d + "/after'\nmv '" + d + "/rc.tmp' '" + d + "/rc'\nsleep 60\n";
-    }
-
     ScratchDir dir;
-    std::string socket_;
-    bool started_ = false;
+    std::unique_ptr<testsupport::ProgramInTmux> zol_;  // after `dir`: gone before it
 };
 
 TEST_F(Tmux, PauseAfterTwentyEntriesAndAKeyContinues) {
     const fs::path vol = MakeVolume(30);
-    Start(Script(vol.string() + ". /P"));
+    Start(vol.string() + ". /P");
     ASSERT_TRUE(WaitForScreen("Press the any key to continue...")) << Screen();
-    auto rows = Rows(Screen());
+    auto rows = zol_->Screen();
     ASSERT_GE(rows.size(), 24u);
     // Rows 1-3: blank, header, rule; rows 4-23: entries 1-20; row 24: the prompt.
     EXPECT_EQ(rows[1].substr(0, 14), "Amiga filename");
@@ -117,14 +77,14 @@ TEST_F(Tmux, PauseAfterTwentyEntriesAndAKeyContinues) {
     EXPECT_EQ(rows[23], "Press the any key to continue...");
     EXPECT_FALSE(fs::exists(dir / "rc")) << "zol must wait for the key";
 
-    ASSERT_EQ(Command({"send-keys", "x"}).exitCode, 0);
+    ASSERT_TRUE(zol_->SendKeys("x"));
     ASSERT_TRUE(WaitForFile(dir / "rc")) << Screen();
     EXPECT_EQ(ReadFile(dir / "rc"), "0\n");
     EXPECT_EQ(ReadFile(dir / "before"), ReadFile(dir / "after"));
     const std::string screen = Screen();
     EXPECT_EQ(screen.find("Press the any key"), std::string::npos) << "the prompt is taken away";
     EXPECT_EQ(screen.find('x'), std::string::npos) << "the key is not echoed";
-    rows = Rows(screen);
+    rows = testsupport::Lines(screen);
     // The last entry is the last line written; the one after it, where the
     // prompt stood, follows entry 20 directly.
     std::size_t last = 0;
@@ -139,10 +99,10 @@ TEST_F(Tmux, PauseWithTheOutputInAFile) {
     // The key comes from the terminal; the prompt is shown there and never
     // becomes part of the listing.
     const fs::path vol = MakeVolume(30);
-    Start(Script(vol.string() + ". /P > '" + (dir / "out").string() + "'"));
+    Start(vol.string() + ". /P > '" + (dir / "out").string() + "'");
     ASSERT_TRUE(WaitForScreen("Press the any key to continue...")) << Screen();
     EXPECT_FALSE(fs::exists(dir / "rc"));
-    ASSERT_EQ(Command({"send-keys", "Enter"}).exitCode, 0);
+    ASSERT_TRUE(zol_->SendKeys("Enter"));
     ASSERT_TRUE(WaitForFile(dir / "rc")) << Screen();
     EXPECT_EQ(ReadFile(dir / "rc"), "0\n");
     EXPECT_EQ(ReadFile(dir / "before"), ReadFile(dir / "after"));
@@ -155,9 +115,9 @@ TEST_F(Tmux, PauseWithTheOutputInAFile) {
 
 TEST_F(Tmux, CtrlCDuringThePauseRestoresTheTerminal) {
     const fs::path vol = MakeVolume(30);
-    Start(Script(vol.string() + "# /P"));
+    Start(vol.string() + "# /P");
     ASSERT_TRUE(WaitForScreen("Press the any key to continue...")) << Screen();
-    ASSERT_EQ(Command({"send-keys", "C-c"}).exitCode, 0);
+    ASSERT_TRUE(zol_->SendKeys("C-c"));
     ASSERT_TRUE(WaitForFile(dir / "rc")) << Screen();
     EXPECT_EQ(ReadFile(dir / "rc"), "130\n");
     EXPECT_EQ(ReadFile(dir / "before"), ReadFile(dir / "after"));
@@ -168,10 +128,10 @@ TEST_F(Tmux, ColoursOnATerminal) {
     fs::create_directories(vol / "SUB");
     WriteFile(vol / "FILE.TXT", "x");
     WriteFile(vol / "#KOA.VFS", zoltest::IndexBytesOf({{"SUB", "Sub folder"}, {"FILE.TXT", "A file"}}));
-    std::string script = Script(vol.string() + ".");
+    std::string setup = "unset NO_COLOR\n";
     const bool withInterpreter = fs::exists(BinPath("koacmd"));
-    if (withInterpreter) script = "unset COMSPEC\n" + BinPath("zol") + " " + vol.string() + "\n" + script;
-    Start("unset NO_COLOR\n" + script);
+    if (withInterpreter) setup += "unset COMSPEC\n" + BinPath("zol") + " " + vol.string() + "\n";
+    Start(vol.string() + ".", setup);
     ASSERT_TRUE(WaitForFile(dir / "rc")) << Screen();
     const std::string screen = Screen(true);
     // Internal listing: a directory's names white on cyan and white on grey,
