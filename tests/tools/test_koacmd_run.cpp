@@ -297,7 +297,7 @@ TEST_F(KoacmdRun, DirRefusesWhatItDoesNotUnderstandInItsOutput) {
         {"dir >K:\\OUT.TXT /x", "Invalid switch - /X"},
         {"dir >K:\\OUT.TXT /o:n", "Invalid switch - /O:N"},
         {"dir >K:\\OUT.TXT K:\\VOL K:\\", "Too many parameters - K:\\"},
-        {"dir >K:\\OUT.TXT Q:\\VOL", "Invalid drive specification"},
+        {"dir >K:\\OUT.TXT Q:\\VOL", "Invalid drive - Q:"},
     };
     for (const auto& c : cases) {
         const RunResult run = Koacmd(c.command);

@@ -127,7 +127,7 @@ DirResult RunDir(const ParsedCommand& command) {
 
     const std::string path = command.parameters.empty() ? std::string() : command.parameters.front();
     const char drive = DriveLetterOf(path);
-    if (drive != 0 && !DriveIsSet(drive)) return Message("Invalid drive specification");
+    if (drive != 0 && !DriveIsSet(drive)) return Message(std::string("Invalid drive - ") + drive + ":");
 
     const platform::ResolvedPath resolved = platform::ResolveDosPath(path);
     if (resolved.exists && resolved.isFolder) return ListFolder(resolved.hostPath, "", drive);

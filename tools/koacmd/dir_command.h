@@ -27,7 +27,7 @@ struct DirResult {
 //  - /P /B /W /S: "Switch not supported - /P" (the switch as given, upper-cased);
 //  - any other switch: "Invalid switch - /X";
 //  - a second path: "Too many parameters - <it>";
-//  - a drive letter with no DOS_DRIVE_X: "Invalid drive specification";
+//  - a drive letter with no DOS_DRIVE_X: "Invalid drive - X:";
 //  - a path that does not exist: "File not found", after the header of its
 //    folder when that folder exists.
 // Each of these is DIR's output (one line) with exit code kExitDirFailed.
