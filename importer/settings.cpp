@@ -196,9 +196,18 @@ ConfigReading ReadConfigFile() {
     return reading;
 }
 
+// DOS refuses to replace or delete a read-only file. A file that nobody may
+// write to is read-only here, also for root, who could otherwise write it.
+void RefuseReadOnly(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        FatalStop(kErrorAccessDenied);
+}
+
 // Creates (or empties) the configuration file and writes `bytes` into it.
 void WriteConfigFile(std::string_view bytes) {
     const std::string path = ConfigHostPath();
+    RefuseReadOnly(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) FatalStop(platform::DosErrorFromErrno(errno));
     while (!bytes.empty()) {
@@ -216,6 +225,7 @@ void WriteConfigFile(std::string_view bytes) {
 
 void DeleteConfigFile() {
     const std::string path = ConfigHostPath();
+    RefuseReadOnly(path);
     if (::unlink(path.c_str()) != 0) FatalStop(platform::DosErrorFromErrno(errno));
 }
 
