@@ -138,5 +138,7 @@ void FileError(int column) {
     platform::WriteLine("       or a file name that is not valid under DOS.");
     platform::WriteLine();
     platform::WriteLine("Press any key to continue....");
-    platform::ReadKey();
+    // A cursor or function key goes whole, so that its second code does not
+    // land in the name that is asked for next.
+    if (platform::ReadKey() == 0) platform::ReadKey();
 }

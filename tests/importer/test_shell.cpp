@@ -8,6 +8,7 @@
 #include "importer/settings.h"
 #include "importer/shell.h"
 #include "platform/exit_hooks.h"
+#include "platform/line_input.h"
 #include "platform/screen_model.h"
 #include "tests/importer/support_pelk.h"
 
@@ -201,6 +202,23 @@ TEST_F(ShellTest, ErrorScreenStandsBehindTheOpeningMessage) {
     EXPECT_EQ(s.CursorColumn(), 1);
     EXPECT_EQ(s.CursorRow(), 21);
     EXPECT_EQ(keys.ReadsDone(), 1);
+}
+
+// Any key leaves the error screen; a cursor or function key leaves nothing
+// behind for the name that is asked for next.
+TEST_F(ShellTest, ErrorScreenTakesAWholeKeyAndTheNextNameIsClean) {
+    const std::vector<std::vector<int>> answers = {{'x'}, {13}, {27}, {0, 72}, {0, 59}, {0, 83}, {0, 134}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.back());
+        platform::ResetConsoleForTesting();
+        for (const int code : answer) keys.Add({code});
+        keys.AddText("AB");
+        keys.Add({13});
+        FileError(27);
+        EXPECT_EQ(Row(20), "Press any key to continue....");
+        EXPECT_EQ(platform::ReadLine(), "AB");
+        EXPECT_EQ(keys.CodesLeft(), 0u);
+    }
 }
 
 TEST_F(ShellTest, ErrorScreenForAShortName) {
