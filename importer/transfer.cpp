@@ -63,17 +63,13 @@ void ShowPortError(const platform::ComError& error) {
     platform::ReadKey();
 }
 
-// Looks at the keyboard without waiting; true for Esc. Other keys are
-// dropped (the second code of a two-code key with them).
-bool EscPressed(bool terminalKeys) {
+// Looks at the keyboard without waiting for a key; true for Esc. Other keys
+// are dropped (the second code of a two-code key with them). Typed bytes that
+// make no key code (a character that code page 437 lacks) are dropped too,
+// without waiting for a key behind them.
+bool EscPressed() {
     platform::KeySource* keys = platform::CurrentKeySource();
-    if (keys == nullptr) return false;
-    if (terminalKeys) {
-        pollfd keyboard{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&keyboard, 1, 0) <= 0) return false;
-    } else if (!keys->CodeWaiting()) {
-        return false;
-    }
+    if (keys == nullptr || !keys->CodeWaiting()) return false;
     const int key = platform::ReadKey();
     if (key == 0) platform::ReadKey();
     return key == platform::kKeyEsc;
@@ -89,7 +85,7 @@ TransferEnd ReceiveImage() {
     while (bytesReceived < expectedSize) {
         // The keyboard is looked at whenever the kit goes to the device for
         // more, so that Esc works also while bytes stream in.
-        if (!platform::ComBytesQueued(port) && EscPressed(terminalKeys)) return TransferEnd::Aborted;
+        if (!platform::ComBytesQueued(port) && EscPressed()) return TransferEnd::Aborted;
         unsigned char byte = 0;
         switch (platform::ReadCOM(port, byte)) {
             case platform::ComRead::Byte:

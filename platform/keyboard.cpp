@@ -277,6 +277,10 @@ int TerminalKeys::NextCode() {
 bool TerminalKeys::CodeWaiting() {
     if (decoder_.HasCode()) return true;
     ReadAvailable(0);
+    // A lone Esc is told apart from an escape sequence by the short wait, so
+    // that it does not stay held back until the next key.
+    if (!decoder_.HasCode() && decoder_.Holding() && !ReadAvailable(kEscWaitMs) && !BreakPending())
+        decoder_.Timeout();
     return decoder_.HasCode();
 }
 

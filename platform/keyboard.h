@@ -41,7 +41,8 @@ public:
     virtual ~KeySource() = default;
     // The next key code, 0-255; waits for a key when none is waiting.
     virtual int NextCode() = 0;
-    // True when a code can be had without waiting.
+    // True when a code can be had without waiting for a key (a lone Esc
+    // takes the short wait that tells it from an escape sequence).
     virtual bool CodeWaiting() = 0;
     // Drops every key typed ahead.
     virtual void DiscardWaiting() = 0;

@@ -2,6 +2,7 @@
 // (amigasend) on a pseudo-terminal as the far end of the cable.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -455,6 +457,86 @@ TEST_F(TransferTest, EscWhileReceivingKeepsEveryByteSoFar) {
     EXPECT_NE(Row(22).find("Bytes received: 1000 out of 5000 Bytes"), std::string::npos);
     EXPECT_EQ(testsupport::ReadFile(dir / "PART.ADF"), Pattern(1000));
     EXPECT_EQ(sender->WaitForLine("released"), "released 1000");
+}
+
+// Keys from a terminal on standard input: one that gives no key code (a
+// character that code page 437 lacks) does not hold the transfer up until the
+// next key, and a lone Esc still aborts.
+class TerminalKeysTransferTest : public TransferTest {
+protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        ASSERT_EQ(::pipe(typed), 0);
+        savedStdin = ::dup(STDIN_FILENO);
+        ASSERT_EQ(::dup2(typed[0], STDIN_FILENO), STDIN_FILENO);
+        platform::SetKeySource(&terminal);
+    }
+    void TearDown() override {
+        if (later.joinable()) later.join();
+        platform::SetKeySource(nullptr);
+        ::dup2(savedStdin, STDIN_FILENO);
+        ::close(savedStdin);
+        ::close(typed[0]);
+        ::close(typed[1]);
+        TransferTest::TearDown();
+    }
+
+public:  // for the screen hooks below
+    void Type(const std::string& bytes) const { ASSERT_EQ(::write(typed[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+    int typed[2] = {-1, -1};
+    int savedStdin = -1;
+    platform::TerminalKeys terminal{STDIN_FILENO};
+    std::thread later;
+};
+
+TEST_F(TerminalKeysTransferTest, AKeyWithoutACodeDoesNotHoldTheTransferUp) {
+    StartSender({"--count", "8"});
+    settings.imageSize = 8;
+    Type("KEYS.ADF\r");
+    // Once the port is installed: the euro sign, which gives no key code;
+    // two seconds later an Esc, which aborts the transfer only if the euro
+    // sign kept it waiting for a key until then (then a key for the end).
+    static TerminalKeysTransferTest* self;
+    self = this;
+    platform::SetScreenChangedHook([] {
+        if (self->later.joinable() || !RowHas(19, "Status: Waiting for File....")) return;
+        self->Type("\xE2\x82\xAC");
+        const int fd = self->typed[1];
+        self->later = std::thread([fd] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            if (::write(fd, "\x1b", 1) != 1) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (::write(fd, "x", 1) != 1) {}
+        });
+    });
+    ImportImage();
+    platform::SetScreenChangedHook(nullptr);
+    EXPECT_NE(Row(19).find("Status: Transfer Complete...."), std::string::npos) << Row(19);
+    EXPECT_EQ(testsupport::ReadFile(dir / "KEYS.ADF"), Pattern(8));
+}
+
+TEST_F(TerminalKeysTransferTest, ALoneEscAborts) {
+    StartSender({"--count", "100", "--stop-after", "0"});
+    settings.imageSize = 100;
+    Type("ESC.ADF\r");
+    static TerminalKeysTransferTest* self;
+    self = this;
+    platform::SetScreenChangedHook([] {
+        if (self->later.joinable() || !RowHas(19, "Status: Waiting for File....")) return;
+        const int fd = self->typed[1];
+        // Esc alone; then, once it has been taken, the key for the end.
+        self->later = std::thread([fd] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (::write(fd, "\x1b", 1) != 1) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (::write(fd, "x", 1) != 1) {}
+        });
+    });
+    ImportImage();
+    platform::SetScreenChangedHook(nullptr);
+    EXPECT_NE(Row(19).find("Status: Transfer Aborted...."), std::string::npos) << Row(19);
+    EXPECT_NE(Row(22).find("Bytes received: 0 out of 100 Bytes"), std::string::npos);
 }
 
 TEST_F(TransferTest, ALostPortEndsTheTransferWithItsOwnStatus) {
