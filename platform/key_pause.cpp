@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end the program while something is to be undone; SIGPIPE
+// ends it when the reader of its output has gone (`zol VOL | head`).
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // What a signal handler must undo; written only with the signals blocked.
 volatile sig_atomic_t gResetFd = -1;

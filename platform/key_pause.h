@@ -15,13 +15,13 @@ int OpenControllingTerminal();
 // terminal (nothing is waited for then).
 bool WaitForKey(int ttyFd);
 
-// From now on SIGINT, SIGTERM and SIGHUP first write `resetText` (a terminal
+// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE first write `resetText` (a terminal
 // control sequence, such as the one that selects the default colours) to
 // `fd`, restore a terminal mode changed by WaitForKey, and then end the
 // program by the same signal. `resetText` must stay valid (a literal).
 void RestoreTerminalOnSignals(int fd, const char* resetText);
 
-// While set, SIGINT, SIGTERM and SIGHUP also delete the file `hostPath`
+// While set, SIGINT, SIGTERM, SIGHUP and SIGPIPE also delete the file `hostPath`
 // (a temporary file of the program's own) before the program ends; nullptr
 // clears it. `hostPath` must stay valid until it is cleared.
 void RemoveFileOnSignals(const char* hostPath);

@@ -336,6 +336,30 @@ TEST_F(ZolWithKoacmd, SignalDuringTheListingRemovesTheTemporaryFile) {
     EXPECT_TRUE(fs::is_empty(dir / "temp"));
 }
 
+// `zol VOL | head`: the reader goes away long before the listing ends, and
+// the broken pipe ends zol as it ends any program, without leaving its
+// temporary file behind.
+TEST_F(ZolWithKoacmd, OutputPipeClosedEarlyRemovesTheTemporaryFile) {
+    // An interpreter that writes far more DIR lines than a pipe holds. (zol
+    // starts with the broken-pipe signal in its default state, as from a
+    // shell.)
+    WriteFile(dir / "bigcmd",
+              "#!/bin/sh\nt=${2#dir >}\nt=$(printf '%s' \"${t%% *}\" | tr '\\\\' /)\n"
+              "awk 'BEGIN { for (i = 0; i < 40000; i++) printf \"LINE%05d TXT\\r\\n\", i }' > \"$t\"\n");
+    fs::permissions(dir / "bigcmd", fs::perms::owner_all);
+    RunOptions o = options;
+    o.setEnv["COMSPEC"] = (dir / "bigcmd").string();
+    std::erase(o.unsetEnv, std::string("COMSPEC"));
+    o.unsetEnv.push_back("NO_COLOR");
+    const std::string command =
+        "/usr/bin/env --default-signal=PIPE '" + BinPath("zol") + "' '" + (dir / "Vol").string() +
+        "' | true; exit ${PIPESTATUS[0]}";
+    const RunResult result = testsupport::Run({"/usr/bin/setsid", "-w", "/bin/bash", "-c", command}, o);
+    EXPECT_EQ(result.exitCode, 128 + SIGPIPE);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+}
+
 }  // namespace
 
 namespace {
