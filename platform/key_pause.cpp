@@ -96,7 +96,7 @@ void RemoveFileOnSignals(const char* hostPath) {
     });
 }
 
-bool WaitForKey(int ttyFd) {
+bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt) {
     struct termios saved {};
     if (ttyFd < 0 || ::tcgetattr(ttyFd, &saved) != 0) return false;
     struct termios raw = saved;
@@ -109,6 +109,9 @@ bool WaitForKey(int ttyFd) {
         InstallHandlers();
     });
     ::tcsetattr(ttyFd, TCSANOW, &raw);
+    // The prompt comes only now: a key pressed as soon as it shows is
+    // neither echoed nor left waiting for a line end.
+    if (showPrompt) showPrompt();
 
     unsigned char key = 0;
     for (;;) {

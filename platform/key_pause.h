@@ -2,6 +2,8 @@
 // it was found on every way out.
 #pragma once
 
+#include <functional>
+
 namespace platform {
 
 // Opens the controlling terminal (/dev/tty) for a key wait; -1 when the
@@ -11,9 +13,10 @@ int OpenControllingTerminal();
 // Waits for one key on the terminal `ttyFd`, without echo; the key is
 // thrown away (all bytes of a cursor or function key together). The
 // terminal's mode is restored afterwards, and also when Ctrl-C, SIGTERM or
-// SIGHUP ends the program during the wait. False when `ttyFd` is not a
-// terminal (nothing is waited for then).
-bool WaitForKey(int ttyFd);
+// SIGHUP ends the program during the wait. `showPrompt`, when given, is
+// called once echo is off, just before the wait. False when `ttyFd` is not
+// a terminal (nothing is shown or waited for then).
+bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt = {});
 
 // From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE first write `resetText` (a terminal
 // control sequence, such as the one that selects the default colours) to

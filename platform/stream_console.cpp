@@ -39,17 +39,17 @@ void StreamConsole::Pause(std::string_view prompt) {
     if (tty_ == -2) tty_ = OpenControllingTerminal();
     if (tty_ < 0) return;  // nobody to press a key: no pause
     if (outputIsTerminal_) {
-        out_.Write(prompt);
-        out_.Flush();
-        WaitForKey(tty_);
+        WaitForKey(tty_, [&] {
+            out_.Write(prompt);
+            out_.Flush();
+        });
         out_.WriteControl(kEraseRow);
         return;
     }
     // The output goes elsewhere (a pipe, a file): the prompt is shown on the
     // terminal only and never becomes part of the listing.
     out_.Flush();
-    WriteAll(tty_, Cp437StringToUtf8(prompt));
-    WaitForKey(tty_);
+    WaitForKey(tty_, [&] { WriteAll(tty_, Cp437StringToUtf8(prompt)); });
     WriteAll(tty_, kEraseRow);
 }
 

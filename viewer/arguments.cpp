@@ -13,12 +13,22 @@ std::string PrepareArgumentText(std::string_view commandTail) {
 
 bool IsHelpRequest(std::string_view argumentText) { return argumentText == "/?"; }
 
+std::size_t FindPauseSwitch(std::string_view argumentText) {
+    // On this host "/" also separates folders: a "/P" that goes on with more
+    // of a name ("/HOME/ME/PICTURES") is part of a path. The switch is a "/P"
+    // at the end of the text or before a blank.
+    for (auto at = argumentText.find("/P"); at != std::string_view::npos; at = argumentText.find("/P", at + 1)) {
+        if (at + 2 == argumentText.size() || argumentText[at + 2] == ' ') return at;
+    }
+    return std::string_view::npos;
+}
+
 StartupState ParseArguments(std::string_view commandTail) {
     StartupState state;
     state.argumentText = PrepareArgumentText(commandTail);
 
-    const auto pauseAt = state.argumentText.find("/P");
-    if (pauseAt != std::string::npos) {
+    const auto pauseAt = FindPauseSwitch(state.argumentText);
+    if (pauseAt != std::string_view::npos) {
         state.pauseEnabled = true;
         state.argumentText = std::string(TrimBlanks(std::string_view(state.argumentText).substr(0, pauseAt)));
     }

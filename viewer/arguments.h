@@ -17,6 +17,10 @@ std::string PrepareArgumentText(std::string_view commandTail);
 // True for exactly "/?", nothing before or after it.
 bool IsHelpRequest(std::string_view argumentText);
 
+// Where the pause switch "/P" stands in the argument text: the first "/P"
+// at the end of the text or before a blank; npos when there is none.
+std::size_t FindPauseSwitch(std::string_view argumentText);
+
 // The start-up state from the command tail (the help request is not
 // looked at here).
 StartupState ParseArguments(std::string_view commandTail);

@@ -32,6 +32,12 @@ TEST(Arguments, StartupStateFromTheCommandTail) {
         {"/P C:\\KOA\\TEMP", true, ListingMode::DirMerge, ""},
         {"C:\\KOA\\TEMP# /P", true, ListingMode::ExistingOnly, "C:\\KOA\\TEMP\\"},
         {"C:\\KOA\\TEMP /P junk", true, ListingMode::DirMerge, "C:\\KOA\\TEMP\\"},
+        // "/" also separates folders here: a "/P" that goes on with a name is a path.
+        {"/home/me/pictures/vol#", false, ListingMode::ExistingOnly, "/HOME/ME/PICTURES/VOL\\"},
+        {"/p/vol.", false, ListingMode::ShowAll, "/P/VOL\\"},
+        {"/home/me/pictures/vol# /p", true, ListingMode::ExistingOnly, "/HOME/ME/PICTURES/VOL\\"},
+        {"vol#/p", true, ListingMode::ExistingOnly, "VOL\\"},
+        {"/p/vol /p", true, ListingMode::DirMerge, "/P/VOL\\"},
         // Without the switch nothing is trimmed: a trailing blank stays in the path.
         {"C:\\KOA\\TEMP ", false, ListingMode::DirMerge, "C:\\KOA\\TEMP \\"},
         {"  C:\\KOA\\TEMP", false, ListingMode::DirMerge, "C:\\KOA\\TEMP\\"},
