@@ -1,5 +1,8 @@
 #include "tests/support/tmux_session.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +199,17 @@ std::string ProgramInTmux::Script(const std::string& command, const ProgramOptio
     // everything else is too.
     return "trap : INT\n" + program.setup + "\nstty -g > " + note("before") + "\nsh -c " + Quoted(run) + "\necho $? > " +
            note("rc.tmp") + "\nstty -g > " + note("after") + "\nmv " + note("rc.tmp") + " " + note("rc") + "\nsleep 600\n";
+}
+
+ProgramInTmux::~ProgramInTmux() {
+    try {
+        std::error_code error;
+        if (fs::exists(Note("rc"), error) || !fs::exists(Note("pid"), error)) return;
+        const pid_t pid = static_cast<pid_t>(std::stol(ReadFile(Note("pid"))));
+        if (pid > 1) ::kill(pid, SIGKILL);
+    } catch (const std::exception&) {
+        // No usable process id: the terminal's end stops the program.
+    }
 }
 
 bool ProgramInTmux::Ended() const { return fs::exists(Note("rc")); }

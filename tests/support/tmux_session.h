@@ -115,6 +115,11 @@ ProgramOptions NotesIn(const std::filesystem::path& folder, const std::string& s
 class ProgramInTmux : public TmuxSession {
 public:
     ProgramInTmux(const std::string& command, const ProgramOptions& program, const TmuxOptions& options = {});
+    // A program still running when the test is done is killed outright
+    // before its terminal goes: the test has what it wanted, and a hang-up
+    // at that point would only start an exit nobody waits for (under the
+    // leak checker, one that can spin on).
+    ~ProgramInTmux();
 
     std::filesystem::path Note(const std::string& name) const { return folder_ / (stem_ + name); }
     // Whether the program has ended and its exit code is noted.
