@@ -15,10 +15,8 @@
 namespace zol {
 
 namespace {
-constexpr platform::TextAttribute kNormal{7, 0};
+// The line of the index file itself.
 constexpr platform::TextAttribute kDarkGrey{8, 0};
-constexpr platform::TextAttribute kWhiteOnCyan{15, 3};
-constexpr platform::TextAttribute kCyanOnBlack{3, 0};
 
 constexpr std::size_t kEntryLineLength = 13;
 constexpr int kCreateAttempts = 100;
@@ -155,14 +153,14 @@ void ListDirLine(std::string_view dirLine, const AmigaNameFinder& finder, platfo
         console.Write(dirLine);
         console.Write("   KOA Virtual File System");
     } else {
-        console.SetColour(kNormal);
+        console.SetColour(kNormalText);
         console.Write(dirLine);
     }
     if (!lineAmiga.empty()) {
         console.Write("   ");
-        console.SetColour(lineAmiga[0] == ' ' ? kWhiteOnCyan : kCyanOnBlack);
+        console.SetColour(lineAmiga[0] == ' ' ? kDirectoryName : kOtherName);
         console.Write(TrimBlanks(lineAmiga.substr(1)));
-        console.SetColour(kNormal);
+        console.SetColour(kNormalText);
     }
 }
 

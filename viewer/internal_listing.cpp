@@ -5,9 +5,7 @@
 namespace zol {
 
 namespace {
-constexpr platform::TextAttribute kNormal{7, 0};
-constexpr platform::TextAttribute kWhiteOnCyan{15, 3};
-constexpr platform::TextAttribute kCyanOnBlack{3, 0};
+// The DOS name of a directory.
 constexpr platform::TextAttribute kWhiteOnGrey{15, 7};
 
 unsigned char UpperByte(char c) {
@@ -60,13 +58,13 @@ void ListInternal(const StartupState& state, const EntryTable& table, platform::
                                      : marker == "#" ? std::string_view("<deleted> ")
                                                      : std::string_view("<DIR>     ");
         const bool directory = marker == " ";
-        console.SetColour(directory ? kWhiteOnCyan : kCyanOnBlack);
+        console.SetColour(directory ? kDirectoryName : kOtherName);
         console.Write(AmigaField(row));
-        console.SetColour(kNormal);
+        console.SetColour(kNormalText);
         console.Write("  ");
-        console.SetColour(directory ? kWhiteOnGrey : kNormal);
+        console.SetColour(directory ? kWhiteOnGrey : kNormalText);
         console.Write(DosField(row));
-        console.SetColour(kNormal);
+        console.SetColour(kNormalText);
         console.Write("  ");
         console.Write(third);
         ++lines.lineCount;

@@ -12,6 +12,12 @@ namespace zol {
 inline constexpr const char* kPausePrompt = "Press the any key to continue...";
 inline constexpr int kLinesBeforePause = 23;
 
+// The colours of both listings: the normal text, and an Amiga name of a
+// directory (white on cyan) or of anything else (cyan on black).
+inline constexpr platform::TextAttribute kNormalText{7, 0};
+inline constexpr platform::TextAttribute kDirectoryName{15, 3};
+inline constexpr platform::TextAttribute kOtherName{3, 0};
+
 // The lines written since the start or the last pause.
 struct LineCounter {
     int lineCount = 0;
