@@ -396,6 +396,17 @@ int RunSender(const Options& options, std::ostream& out, std::ostream& err) {
         Options unpaced = options;
         unpaced.bitsPerSecond = 0;
         SendBytes(unpaced, line, early.data(), early.size(), sent, false, err);
+        // A line not yet set up takes control codes among these bytes as
+        // signals and discards its input for them, which the line reports
+        // like a discard at the start of reception. Let those reports come
+        // and go before anyone is told the bytes are out, so that a stale
+        // one is not taken for the receiver's start.
+        if (line.pty) {
+            for (int i = 0; i < 20; ++i) {
+                WaitOnLine(line, POLLIN | POLLPRI, 10);
+                DrainReturn(line);
+            }
+        }
         out << "early " << sent << std::endl;
     }
 
