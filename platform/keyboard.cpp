@@ -49,7 +49,7 @@ constexpr char kEsc = '\x1b';
 int Cp437CodeOf(char32_t codePoint) {
     static const auto table = [] {
         std::array<std::pair<char32_t, int>, 128> t{};
-        for (int code = 128; code < 256; ++code) t[code - 128] = {Cp437CodePoint(static_cast<unsigned char>(code)), code};
+        for (int code = 128; code < 256; ++code) t[static_cast<std::size_t>(code - 128)] = {Cp437CodePoint(static_cast<unsigned char>(code)), code};
         return t;
     }();
     for (const auto& [cp, code] : table) {

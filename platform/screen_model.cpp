@@ -69,7 +69,7 @@ void ScreenModel::SetAttribute(const TextAttribute& attribute) {
 
 std::string ScreenModel::RowText(int row) const {
     std::string text(kScreenColumns, ' ');
-    for (int c = 1; c <= kScreenColumns; ++c) text[c - 1] = static_cast<char>(At(c, row).code);
+    for (int c = 1; c <= kScreenColumns; ++c) text[static_cast<std::size_t>(c - 1)] = static_cast<char>(At(c, row).code);
     return text;
 }
 

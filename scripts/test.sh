@@ -7,8 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cd "$KOA_ROOT"
 
 status=0
-koa_build default
-ctest --preset default -j "$(nproc)" || status=1
+koa_build ci
+ctest --preset ci -j "$(nproc)" || status=1
 
 koa_build asan
 ctest --preset asan -j "$(nproc)" || status=1
