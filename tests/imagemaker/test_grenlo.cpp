@@ -203,16 +203,18 @@ TEST(GrenloFailures, ImageThatCannotBeCreatedIsReportedWith255) {
     }
 }
 
-// The same for a read-only file, where permissions count (not for root).
+// The same for a read-only file, where permissions count (run as a user
+// without privileges, since root may write any file).
 TEST(GrenloFailures, ReadOnlyImageFileIsReportedWith255) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
     ScratchDir dir;
     testsupport::WriteFile(dir / "hardfile", "read-only");
     fs::permissions(dir / "hardfile", fs::perms::owner_read);
-    const RunResult r = RunGrenlo(dir, {"hf", "1"});
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "grenlo: cannot create hardfile: Permission denied\n");
+    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+        const RunResult r = RunGrenlo(dir, {"hf", "1"});
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "grenlo: cannot create hardfile: Permission denied\n");
+    }));
     EXPECT_EQ(testsupport::ReadFile(dir / "hardfile"), "read-only");
 }
 

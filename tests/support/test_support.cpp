@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <random>
 #include <sstream>
@@ -115,6 +117,39 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+bool RunUnprivileged(const fs::path& handOver, const std::function<void()>& body) {
+    // nobody:nogroup on Debian; any id without privileges would do.
+    constexpr uid_t kUser = 65534;
+    constexpr gid_t kGroup = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        std::error_code ec;
+        if (::chown(handOver.c_str(), kUser, kGroup) != 0) return false;
+        for (auto it = fs::recursive_directory_iterator(handOver, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (::lchown(it->path().c_str(), kUser, kGroup) != 0) return false;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(kUser) != 0)) ::_exit(3);
+        body();
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (root) {
+        // Back to the test's own user, so that the scratch folder's clean-up
+        // and the rest of the test see their files as before.
+        std::error_code ec;
+        if (::chown(handOver.c_str(), ::getuid(), ::getgid()) != 0) return false;
+        for (auto it = fs::recursive_directory_iterator(handOver, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (::lchown(it->path().c_str(), ::getuid(), ::getgid()) != 0) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace testsupport
