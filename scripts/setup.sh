@@ -7,12 +7,16 @@ set -euo pipefail
 KOA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export KOA_ROOT
 
-# What each package is for is listed in the README.
-KOA_PACKAGES=(g++ cmake ninja-build libgtest-dev clang libclang-rt-14-dev tmux python3 procps time)
+# What each package is for is listed in the README. The programs' own build
+# (and the demo) need only the first four; the tests need them all.
+KOA_BUILD_PACKAGES=(g++ cmake ninja-build python3)
+KOA_PACKAGES=("${KOA_BUILD_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev tmux procps time dpkg-dev file lintian)
 
 koa_missing_packages() {
-    local missing=()
-    for p in "${KOA_PACKAGES[@]}"; do
+    local missing=() wanted=("${KOA_PACKAGES[@]}")
+    # A script that needs only the build sets KOA_ONLY_BUILD=1 before sourcing.
+    [ "${KOA_ONLY_BUILD:-0}" = 1 ] && wanted=("${KOA_BUILD_PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
