@@ -4,13 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/dos_path.h"
+#include "platform/dos_folder.h"
 #include "platform/text_writer.h"
 
 namespace imagemaker {
 
 std::string ImageFileName(const char* name) {
-    return platform::FindNameInFolder(".", name).value_or(name);
+    return platform::DosFolder(".").Find(name).value_or(name);
 }
 
 ImageResult MakeImage(const std::string& fileName, std::int32_t size) {

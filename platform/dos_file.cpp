@@ -1,233 +1,146 @@
 #include "platform/dos_file.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/whole_io.h"
+
 namespace platform {
 
 namespace {
-
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-// Opens a host path for reading, refusing folders as DOS does. The open does
-// not wait on a pipe or device that has no writer.
-int OpenForReading(const std::string& hostPath, int& fd) {
-    fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return DosErrorFromErrno(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? kDosAccessDenied : DosErrorFromErrno(errno);
-        ::close(fd);
-        fd = -1;
-        return error;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return 0;
-}
-
-int OpenDosPath(std::string_view dosPath, int& fd) {
-    const ResolvedPath resolved = ResolveDosPath(dosPath);
-    if (resolved.dosError != 0) return resolved.dosError;
-    return OpenForReading(resolved.hostPath, fd);
-}
-
-ssize_t ReadSome(int fd, char* data, std::size_t count) {
-    for (;;) {
-        const ssize_t n = ::read(fd, data, count);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 }  // namespace
 
-int DosErrorFromErrno(int hostError, bool pathFolderMissing, bool reading) {
-    switch (hostError) {
-    case ENOENT: return pathFolderMissing ? kDosPathNotFound : kDosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE: return kDosTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY: return kDosAccessDenied;
-    case ENOMEM: return kDosOutOfMemory;
-    case EIO: return reading ? kDosReadFault : kDosGeneralFailure;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return kDosDiskFull;
-    case EROFS: return kDosWriteProtected;
-    default: return kDosGeneralFailure;
+RegularFileOpen OpenRegularFile(const std::string& hostPath, int flags, mode_t mode) {
+    RegularFileOpen result;
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.hostError = errno;
+        result.dosError = DosErrorFromErrno(errno);
+        return result;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.hostError = errno;
+        result.dosError = DosErrorFromErrno(errno);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.notRegular = true;
+        result.dosError = kDosAccessDenied;
+        ::close(fd);
+        return result;
+    }
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (fileFlags >= 0) ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
+    result.fd = fd;
+    return result;
 }
 
-const char* DosErrorText(int dosError) {
-    switch (dosError) {
-    case kDosFileNotFound: return "File not found";
-    case kDosPathNotFound: return "Path not found";
-    case kDosTooManyFiles: return "Too many files";
-    case kDosAccessDenied: return "Path/File access error";
-    case kDosOutOfMemory: return "Out of memory";
-    case kDosDiskFull: return "Disk full";
-    case kDosWriteProtected: return "Permission denied";
-    default: return "Device I/O error";
-    }
+DosFile::~DosFile() { Close(); }
+
+int DosFile::Adopt(const RegularFileOpen& opened) {
+    fd_ = opened.fd;
+    notRegular_ = opened.notRegular;
+    openHostError_ = opened.hostError;
+    return opened.dosError;
 }
 
-// --- raw bytes ---
-
-DosBinaryFile::~DosBinaryFile() { Close(); }
-
-int DosBinaryFile::Open(std::string_view dosPath) {
+int DosFile::Open(std::string_view dosPath) {
     Close();
-    return OpenDosPath(dosPath, fd_);
+    const ResolvedPath resolved = ResolveDosPath(dosPath);
+    if (resolved.dosError != 0) return resolved.dosError;
+    return Adopt(OpenRegularFile(resolved.hostPath, O_RDONLY));
 }
 
-int DosBinaryFile::OpenHost(const std::string& hostPath) {
+int DosFile::OpenHost(const std::string& hostPath) {
     Close();
-    return OpenForReading(hostPath, fd_);
+    return Adopt(OpenRegularFile(hostPath, O_RDONLY));
 }
 
-std::string DosBinaryFile::Read(std::size_t count) {
-    std::string bytes;
-    bytes.reserve(count);
-    while (bytes.size() < count) {
-        if (position_ == buffer_.size()) {
-            if (physicalEnd_ || fd_ < 0) break;
-            // Read ahead in large pieces: small records cost no call each.
-            buffer_.resize(kReadChunk);
-            position_ = 0;
-            const ssize_t n = ReadSome(fd_, buffer_.data(), kReadChunk);
-            if (n < 0) error_ = DosErrorFromErrno(errno, false, true);
-            if (n <= 0) {
-                physicalEnd_ = true;
-                buffer_.clear();
-                break;
-            }
-            buffer_.resize(static_cast<std::size_t>(n));
-        }
-        const std::size_t take = std::min(count - bytes.size(), buffer_.size() - position_);
-        bytes.append(buffer_, position_, take);
-        position_ += take;
-    }
-    if (bytes.size() < count) atEnd_ = true;
-    return bytes;
-}
-
-void DosBinaryFile::Close() {
+void DosFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    atEnd_ = false;
     error_ = 0;
+    openHostError_ = 0;
+    notRegular_ = false;
     physicalEnd_ = false;
+    shortRead_ = false;
+    lineTooLong_ = false;
     buffer_.clear();
     position_ = 0;
 }
 
-// --- text ---
-
-DosTextFile::~DosTextFile() { Close(); }
-
-int DosTextFile::Open(std::string_view dosPath) {
-    Close();
-    return OpenDosPath(dosPath, fd_);
-}
-
-int DosTextFile::OpenHost(const std::string& hostPath) {
-    Close();
-    return OpenForReading(hostPath, fd_);
-}
-
-void DosTextFile::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    error_ = 0;
-    physicalEnd_ = false;
-    buffer_.clear();
-    position_ = 0;
-}
-
-bool DosTextFile::Fill() {
+// Makes sure a byte is waiting in the buffer; false at the physical end (or
+// after a read error).
+bool DosFile::Fill() {
     if (position_ < buffer_.size()) return true;
     if (physicalEnd_ || fd_ < 0) return false;
+    // Read ahead in large pieces: small records and lines cost no call each.
     buffer_.resize(kReadChunk);
+    position_ = 0;
     const ssize_t n = ReadSome(fd_, buffer_.data(), kReadChunk);
     if (n < 0) error_ = DosErrorFromErrno(errno, false, true);
     if (n <= 0) {
         physicalEnd_ = true;
         buffer_.clear();
-        position_ = 0;
         return false;
     }
     buffer_.resize(static_cast<std::size_t>(n));
-    position_ = 0;
     return true;
 }
 
-bool DosTextFile::AtEnd() {
-    if (!Fill()) return true;
+std::string DosFile::Read(std::size_t count) {
+    std::string bytes;
+    bytes.reserve(std::min(count, kReadChunk));
+    while (bytes.size() < count && Fill()) {
+        const std::size_t take = std::min(count - bytes.size(), buffer_.size() - position_);
+        bytes.append(buffer_, position_, take);
+        position_ += take;
+    }
+    if (bytes.size() < count) shortRead_ = true;
+    return bytes;
+}
+
+bool DosFile::AtTextEnd() {
+    if (lineTooLong_ || !Fill()) return true;
     return buffer_[position_] == kCtrlZ;
 }
 
-std::string DosTextFile::ReadLine() {
+std::string DosFile::ReadLine(std::size_t maxLength) {
     std::string line;
+    if (lineTooLong_) return line;
     while (Fill()) {
         const char* begin = buffer_.data() + position_;
         const std::size_t available = buffer_.size() - position_;
-        const void* cr = std::memchr(begin, '\r', available);
-        const void* eof = std::memchr(begin, kCtrlZ, available);
-        if (eof != nullptr && (cr == nullptr || eof < cr)) {
-            // Ctrl-Z ends the file; it stays in place so that AtEnd() sees it.
-            const auto length = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
-            line.append(begin, length);
-            position_ += length;
+        std::size_t length = 0;
+        while (length < available && begin[length] != '\r' && begin[length] != '\n' && begin[length] != kCtrlZ) ++length;
+        if (length > maxLength - line.size()) {
+            const std::size_t room = maxLength - line.size();
+            line.append(begin, room);
+            position_ += room;
+            lineTooLong_ = true;
             return line;
         }
-        if (cr == nullptr) {
-            line.append(begin, available);
-            position_ = buffer_.size();
-            continue;
-        }
-        const auto length = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
         line.append(begin, length);
-        position_ += length + 1;
-        if (Fill() && buffer_[position_] == '\n') ++position_;
+        position_ += length;
+        if (length == available) continue;  // the line goes on in the next piece
+        const char end = begin[length];
+        if (end == kCtrlZ) return line;  // it stays in place, so that AtTextEnd sees it
+        ++position_;
+        if (end == '\r' && Fill() && buffer_[position_] == '\n') ++position_;
         return line;
     }
     return line;
-}
-
-// --- folder entries ---
-
-EntryFacts ExamineEntry(FolderIndex& folder, std::string_view name) {
-    EntryFacts facts;
-    const std::optional<std::string> hostName = folder.Find(name);
-    if (!hostName) {
-        facts.kind = EntryKind::Missing;
-        return facts;
-    }
-    struct stat st {};
-    if (::stat(folder.Join(*hostName).c_str(), &st) != 0) {
-        const int error = errno;
-        facts.kind = error == ENOENT ? EntryKind::Missing
-                   : (error == EACCES || error == EPERM) ? EntryKind::Refused
-                   : EntryKind::Failed;
-        return facts;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        facts.kind = EntryKind::Folder;
-        return facts;
-    }
-    facts.kind = EntryKind::File;
-    if (S_ISREG(st.st_mode)) facts.size = static_cast<std::uint64_t>(st.st_size);
-    return facts;
 }
 
 int DeleteHostFile(const std::string& hostPath) {

@@ -1,111 +1,93 @@
-// DOS file services on this host: opening for text or raw byte reading with
-// DOS's rules, DOS error numbers and their standard texts, and looking at a
-// folder entry without opening it.
+// DOS file services on this host: opening a file that must be a regular
+// file, reading it as raw bytes or as text lines with DOS's rules, and
+// deleting a file.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 
 namespace platform {
 
-// DOS error numbers used on this host.
-constexpr int kDosFileNotFound = 2;
-constexpr int kDosPathNotFound = 3;
-constexpr int kDosTooManyFiles = 4;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosOutOfMemory = 8;
-constexpr int kDosGeneralFailure = 31;
-constexpr int kDosReadFault = 100;
-constexpr int kDosDiskFull = 101;
-constexpr int kDosWriteProtected = 150;
-
-// The DOS error number of a host error. `pathFolderMissing` tells ENOENT on
-// a folder of the path (3) from ENOENT on the file itself (2); `reading`
-// marks an error of a read (EIO gives 100 there).
-int DosErrorFromErrno(int hostError, bool pathFolderMissing = false, bool reading = false);
-
-// The standard text of a DOS error number ("File not found", "Path not
-// found", "Path/File access error", ...).
-const char* DosErrorText(int dosError);
-
-// A file opened for reading raw bytes. The file counts as being at its end
-// only after a read returned fewer bytes than were asked for.
-class DosBinaryFile {
-public:
-    DosBinaryFile() = default;
-    ~DosBinaryFile();
-    DosBinaryFile(const DosBinaryFile&) = delete;
-    DosBinaryFile& operator=(const DosBinaryFile&) = delete;
-
-    // Opens the DOS path; 0 or the DOS error number. A folder is refused
-    // with access denied.
-    int Open(std::string_view dosPath);
-    // Opens a host path as it is.
-    int OpenHost(const std::string& hostPath);
-    // Up to `count` bytes; fewer at the end of the file (then AtEnd() holds)
-    // or after a read error (then also Error() gives its DOS number).
-    std::string Read(std::size_t count);
-    bool AtEnd() const { return atEnd_; }
-    int Error() const { return error_; }
-    void Close();
-
-private:
-    int fd_ = -1;
-    bool atEnd_ = false;
-    int error_ = 0;
-    bool physicalEnd_ = false;
-    std::string buffer_;  // read ahead from the file, not yet handed out
-    std::size_t position_ = 0;
+// What opening a file that must be a regular file gave.
+struct RegularFileOpen {
+    int fd = -1;              // open (blocking, close-on-exec) or -1
+    int dosError = 0;         // 0, or the DOS number of the refusal
+    int hostError = 0;        // the host error (errno) of a failed open; 0 when the open worked
+    bool notRegular = false;  // refused: a folder, FIFO, device or socket
 };
 
-// A file opened for text reading: a carriage return ends a line, a line
-// feed right after it is dropped, a Ctrl-Z byte or the physical end ends the
-// file.
-class DosTextFile {
-public:
-    DosTextFile() = default;
-    ~DosTextFile();
-    DosTextFile(const DosTextFile&) = delete;
-    DosTextFile& operator=(const DosTextFile&) = delete;
+// Opens the host path `hostPath` with `flags` (O_RDONLY, O_WRONLY | O_CREAT
+// | O_TRUNC, ...) without waiting: a FIFO without a writer, a device or a
+// terminal never holds the open. Anything but a regular file is refused and
+// closed again at once (a folder with access denied, as DOS does; a FIFO,
+// device or socket also with access denied, `notRegular` set). Links are
+// followed. The file never becomes the controlling terminal.
+RegularFileOpen OpenRegularFile(const std::string& hostPath, int flags, mode_t mode = 0666);
 
+// A regular file opened for reading, read through one buffer, as raw bytes
+// or as text lines (or both).
+//
+// Raw bytes: the file counts as being at its end only after a read returned
+// fewer bytes than were asked for (ShortReadSeen).
+// Text: a line ends at CR LF, at CR alone or at LF alone; a Ctrl-Z byte or
+// the physical end ends the file (AtTextEnd).
+class DosFile {
+public:
+    static constexpr std::size_t kNoLineLimit = static_cast<std::size_t>(-1);
+
+    DosFile() = default;
+    ~DosFile();
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+
+    // Opens the DOS path; 0 or the DOS error number. Anything but a regular
+    // file is refused (NotRegular then holds).
     int Open(std::string_view dosPath);
+    // Opens a host path as it is, with the same rules.
     int OpenHost(const std::string& hostPath);
+    // The last open refused a folder, FIFO, device or socket.
+    bool NotRegular() const { return notRegular_; }
+    // The host error (errno) of the last failed open, 0 when it worked or
+    // was refused for what the file is.
+    int OpenHostError() const { return openHostError_; }
+
+    // Up to `count` bytes; fewer at the end of the file (then ShortReadSeen
+    // holds) or after a read error (then also Error gives its DOS number).
+    std::string Read(std::size_t count);
+    bool ShortReadSeen() const { return shortRead_; }
+
     // True when the next byte is a Ctrl-Z or there is none (or a read failed).
-    bool AtEnd();
-    // The characters up to the next carriage return (or up to the end).
-    std::string ReadLine();
+    bool AtTextEnd();
+    // The characters up to the next line end (or up to the end of the file);
+    // the line end is taken too. A line longer than `maxLength` is not read
+    // on: the first `maxLength` characters are given and LineTooLong holds
+    // from then on (the file is then of no further use as text).
+    std::string ReadLine(std::size_t maxLength = kNoLineLimit);
+    bool LineTooLong() const { return lineTooLong_; }
+
+    // 0, or the DOS number of a failed read.
     int Error() const { return error_; }
     void Close();
 
 private:
+    int Adopt(const RegularFileOpen& opened);
     bool Fill();
 
     int fd_ = -1;
     int error_ = 0;
+    int openHostError_ = 0;
+    bool notRegular_ = false;
     bool physicalEnd_ = false;
-    std::string buffer_;
+    bool shortRead_ = false;
+    bool lineTooLong_ = false;
+    std::string buffer_;  // read ahead from the file, not yet handed out
     std::size_t position_ = 0;
 };
-
-// What a folder entry is, found without opening it.
-enum class EntryKind {
-    File,     // a regular file (also one that cannot be read), or a device
-    Folder,   // a folder
-    Missing,  // no such entry
-    Refused,  // the host refused to look (access denied)
-    Failed,   // any other failure
-};
-
-struct EntryFacts {
-    EntryKind kind = EntryKind::Failed;
-    std::uint64_t size = 0;  // files only
-};
-
-// Looks at the entry that the DOS name `name` means in the folder of `folder`.
-EntryFacts ExamineEntry(FolderIndex& folder, std::string_view name);
 
 // Deletes a host file; 0 or the DOS error number.
 int DeleteHostFile(const std::string& hostPath);

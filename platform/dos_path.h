@@ -10,11 +10,8 @@
 // keeps its spelling (so that a file created there gets the name as written).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace platform {
 
@@ -28,36 +25,13 @@ struct ResolvedPath {
 
 ResolvedPath ResolveDosPath(std::string_view dosPath);
 
-// True when two names are equal without regard to ASCII letter case (only
-// a-z and A-Z are folded; every other byte must match exactly).
-bool SameDosName(std::string_view a, std::string_view b);
+// The host folder that drive `letter` (A-Z, either case) stands for: the
+// value of DOS_DRIVE_X with X the letter in upper case; empty when the
+// drive is not set (an invalid drive).
+std::string DriveFolder(char letter);
 
-// The entry of the host folder `hostFolder` that the DOS name `name` means:
-// `name` itself when it exists, otherwise the first case-insensitive match in
-// byte order; nothing when no entry matches (or the folder cannot be read).
-std::optional<std::string> FindNameInFolder(const std::string& hostFolder, std::string_view name);
-
-// The same lookup for many names in one folder: the folder is read once, on
-// the first lookup, so that looking up every entry of a large folder costs
-// linear time and no call to the host per name.
-class FolderIndex {
-public:
-    explicit FolderIndex(std::string hostFolder);
-    // The host name for `name` as FindNameInFolder gives it.
-    std::optional<std::string> Find(std::string_view name);
-    // `hostFolder` joined with `entryName`.
-    std::string Join(std::string_view entryName) const;
-
-private:
-    void Load();
-
-    std::string folder_;
-    bool loaded_ = false;
-    bool listed_ = false;
-    std::unordered_set<std::string> names_;
-    // Lower-cased name -> the first host name in byte order with that spelling.
-    std::unordered_map<std::string, std::string> byFoldedName_;
-};
+// The drive letter (upper case) at the start of a DOS path ("x:..."), or 0.
+char DriveLetterOf(std::string_view dosPath);
 
 // `folder` joined with `name` by one '/' ("" and "." mean the current folder).
 std::string JoinHostPath(std::string_view folder, std::string_view name);

@@ -11,18 +11,6 @@ namespace {
 constexpr std::size_t kFlushAt = 64 * 1024;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 TextWriter::TextWriter(int fd) : fd_(fd) { buffer_.reserve(kFlushAt + 1024); }
 
 TextWriter::~TextWriter() { Flush(); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/whole_io.h"
+
 namespace platform {
 
 class TextWriter {
@@ -42,9 +44,5 @@ private:
     int error_ = 0;
     std::string buffer_;
 };
-
-// Writes all of `data` to `fd`, retrying after interruptions and short
-// writes. False on any failure.
-bool WriteAll(int fd, std::string_view data);
 
 }  // namespace platform

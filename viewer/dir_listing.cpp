@@ -179,11 +179,11 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
     const platform::ChildOutcome outcome = platform::RunCommandInterpreter(InterpreterProgram(), dirCommand);
     if (!outcome.started) throw FatalError{outcome.startError == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
 
-    platform::DosTextFile file;
+    platform::DosFile file;
     const int openError = file.OpenHost(temp.HostPath());
     if (openError != 0) throw FatalError{platform::DosErrorText(openError)};
     const AmigaNameFinder finder(table);
-    while (!file.AtEnd()) {
+    while (!file.AtTextEnd()) {
         const std::string dirLine = file.ReadLine();
         ListDirLine(dirLine, finder, console);
         ++lines.lineCount;

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
+
 namespace zol {
 
 namespace {
 // The DOS name of a directory.
 constexpr platform::TextAttribute kWhiteOnGrey{15, 7};
 
-unsigned char UpperByte(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return (code >= 'a' && code <= 'z') ? static_cast<unsigned char>(code - 'a' + 'A') : code;
-}
+unsigned char UpperByte(char c) { return static_cast<unsigned char>(platform::UpperAscii(c)); }
 }  // namespace
 
 void EndListedLine(LineCounter& lines, platform::LineConsole& console) {

@@ -1,5 +1,7 @@
 #include "viewer/zol_state.h"
 
+#include "platform/ascii_case.h"
+
 namespace zol {
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -9,12 +11,6 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string UpperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
+std::string UpperCase(std::string_view text) { return platform::UpperCaseAscii(text); }
 
 }  // namespace zol

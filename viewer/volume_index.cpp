@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/cp437.h"
+
 namespace zol {
 
 namespace {
@@ -42,26 +44,7 @@ std::uint32_t WordFromBytes(std::string_view bytes) {
     return static_cast<unsigned char>(bytes.front()) + 256u * static_cast<unsigned char>(bytes.back());
 }
 
-std::pair<std::string, bool> ConvertUmlauts(std::string_view name) {
-    std::string converted(name);
-    bool replaced = false;
-    for (char& c : converted) {
-        unsigned char code = static_cast<unsigned char>(c);
-        switch (code) {
-        case 228: code = 132; break;  // ä
-        case 246: code = 148; break;  // ö
-        case 252: code = 129; break;  // ü
-        case 196: code = 142; break;  // Ä
-        case 214: code = 153; break;  // Ö
-        case 220: code = 154; break;  // Ü
-        case 223: code = 225; break;  // ß
-        default: continue;
-        }
-        c = static_cast<char>(code);
-        replaced = true;
-    }
-    return {converted, replaced};
-}
+std::pair<std::string, bool> ConvertUmlauts(std::string_view name) { return platform::Latin1UmlautsToCp437(name); }
 
 IndexRecord ReadIndexRecord(IndexBytes& index) {
     IndexRecord record;
@@ -93,14 +76,14 @@ bool IsPlainDosFileName(std::string_view name) {
 VolumeProbe::VolumeProbe(std::string_view volumePath) {
     const platform::ResolvedPath folder = platform::ResolveDosPath(volumePath);
     folderFound_ = folder.dosError == 0;
-    folder_ = std::make_unique<platform::FolderIndex>(folder.hostPath);
+    folder_ = std::make_unique<platform::DosFolder>(folder.hostPath);
 }
 
 ProbeResult VolumeProbe::ProbeDosFile(const std::string& dosName) {
     // A name that is not a plain file name of this folder is never looked
     // up: the index cannot make the viewer look outside its volume.
     if (!folderFound_ || !IsPlainDosFileName(dosName)) return {'!', '1', 0};
-    const platform::EntryFacts facts = platform::ExamineEntry(*folder_, dosName);
+    const platform::EntryFacts facts = folder_->Examine(dosName);
     switch (facts.kind) {
     case platform::EntryKind::File: return {'!', '1', facts.size};
     case platform::EntryKind::Folder:
@@ -140,7 +123,7 @@ void ReadIndexInto(IndexBytes& index, const DosFileProbe& probe, EntryTable& tab
 }
 
 void ReadVolumeIndex(const StartupState& state, EntryTable& table) {
-    platform::DosBinaryFile file;
+    platform::DosFile file;
     const int error = file.Open(state.volumePath + "#koa.vfs");
     if (error != 0) throw FatalError{platform::DosErrorText(error)};
     FileIndexBytes bytes(file);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/dos_file.h"
+#include "platform/dos_folder.h"
 #include "viewer/zol_state.h"
 
 namespace zol {
@@ -40,12 +41,12 @@ private:
 // An index file; a read error is a fatal error.
 class FileIndexBytes : public IndexBytes {
 public:
-    explicit FileIndexBytes(platform::DosBinaryFile& file) : file_(file) {}
+    explicit FileIndexBytes(platform::DosFile& file) : file_(file) {}
     std::string Read(std::size_t count) override;
-    bool AtEnd() const override { return file_.AtEnd(); }
+    bool AtEnd() const override { return file_.ShortReadSeen(); }
 
 private:
-    platform::DosBinaryFile& file_;
+    platform::DosFile& file_;
 };
 
 struct ProbeResult {
@@ -86,7 +87,7 @@ public:
 
 private:
     bool folderFound_ = false;
-    std::unique_ptr<platform::FolderIndex> folder_;
+    std::unique_ptr<platform::DosFolder> folder_;
 };
 
 // The 54-character row of one entry.

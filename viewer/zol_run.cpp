@@ -9,7 +9,7 @@
 namespace zol {
 
 bool CheckVolume(const StartupState& state) {
-    platform::DosTextFile index;
+    platform::DosFile index;
     return index.Open(state.volumePath + "#koa.vfs") == 0;
 }
 

@@ -6,8 +6,19 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/dos_file.h"
+#include "platform/dos_folder.h"
+#include "platform/whole_io.h"
+#include "platform/ascii_case.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -17,14 +28,14 @@ using testsupport::WriteFile;
 namespace {
 
 std::vector<std::string> TextLines(const fs::path& file) {
-    platform::DosTextFile text;
+    platform::DosFile text;
     EXPECT_EQ(text.OpenHost(file.string()), 0);
     std::vector<std::string> lines;
-    while (!text.AtEnd()) lines.push_back(text.ReadLine());
+    while (!text.AtTextEnd()) lines.push_back(text.ReadLine());
     return lines;
 }
 
-TEST(DosTextFile, LineRules) {
+TEST(DosFile, LineRules) {
     ScratchDir dir;
     struct Case {
         const char* what;
@@ -36,9 +47,11 @@ TEST(DosTextFile, LineRules) {
         {"empty file", "", {}},
         {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
         {"CR only", "one\rtwo\r", {"one", "two"}},
+        {"LF only", "one\ntwo\n", {"one", "two"}},
+        {"mixed line ends", "a\nb\r\nc\rd", {"a", "b", "c", "d"}},
         {"no line end at the end", "one\r\ntwo", {"one", "two"}},
-        {"a lone LF is text", "a\nb\r\n", {"a\nb"}},
-        {"LF LF after CR: only the first is dropped", "a\r\n\nb\r\n", {"a", "\nb"}},
+        {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+        {"LF after CR LF is an empty line", "a\r\n\nb\r\n", {"a", "", "b"}},
         {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
         {"Ctrl-Z ends the file", "one\r\ntw\x1ao\r\nthree\r\n", {"one", "tw"}},
         {"Ctrl-Z first", "\x1a" "one\r\n", {}},
@@ -52,23 +65,128 @@ TEST(DosTextFile, LineRules) {
     }
 }
 
-TEST(DosBinaryFile, AtEndOnlyAfterAShortRead) {
+TEST(DosFile, LineCap) {
+    ScratchDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t cap;
+        std::string first;
+        bool tooLong;
+    };
+    const std::vector<Case> cases = {
+        {"shorter than the cap", "12345\r\n", 6, "12345", false},
+        {"exactly the cap", "123456\r\n", 6, "123456", false},
+        {"exactly the cap at the end", "123456", 6, "123456", false},
+        {"one over the cap", "1234567\r\n", 6, "123456", true},
+        {"far over the cap, across reads", std::string(200000, '0'), 10, "0000000000", true},
+        {"a cap of 0 on an empty line", "\r\nx", 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "t", c.bytes);
+        platform::DosFile text;
+        ASSERT_EQ(text.OpenHost((dir / "t").string()), 0);
+        EXPECT_EQ(text.ReadLine(c.cap), c.first);
+        EXPECT_EQ(text.LineTooLong(), c.tooLong);
+        if (c.tooLong) {
+            EXPECT_TRUE(text.AtTextEnd()) << "a line over the cap ends the text";
+            EXPECT_EQ(text.ReadLine(c.cap), "");
+        }
+    }
+}
+
+// A file that never ends (/dev/zero through a link) is refused as text at
+// once: the cap is met after the first read, it is never read to its end.
+TEST(DosFile, CapStopsAFileThatNeverEnds) {
+    platform::DosFile text;
+    const int fd = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // /dev/zero is not a regular file: refused before anything is read.
+    EXPECT_EQ(text.OpenHost("/dev/zero"), platform::kDosAccessDenied);
+    EXPECT_TRUE(text.NotRegular());
+    // A large sparse file stands for one that is as good as endless.
+    ScratchDir dir;
+    const fs::path sparse = dir / "sparse";
+    WriteFile(sparse, "");
+    fs::resize_file(sparse, 4ull << 30);
+    ASSERT_EQ(text.OpenHost(sparse.string()), 0);
+    EXPECT_EQ(text.ReadLine(12).size(), 12u);
+    EXPECT_TRUE(text.LineTooLong());
+}
+
+TEST(DosFile, ShortReadSeenOnlyAfterAShortRead) {
     ScratchDir dir;
     WriteFile(dir / "b", std::string("\x01\x02\x03\x04", 4) + std::string(70000, 'z'));
-    platform::DosBinaryFile file;
+    platform::DosFile file;
     ASSERT_EQ(file.OpenHost((dir / "b").string()), 0);
     EXPECT_EQ(file.Read(2), "\x01\x02");
     EXPECT_EQ(file.Read(2), "\x03\x04");
     EXPECT_EQ(file.Read(70000), std::string(70000, 'z'));
-    EXPECT_FALSE(file.AtEnd()) << "reading exactly up to the last byte does not end the file";
+    EXPECT_FALSE(file.ShortReadSeen()) << "reading exactly up to the last byte does not end the file";
     EXPECT_EQ(file.Read(2), "");
-    EXPECT_TRUE(file.AtEnd());
+    EXPECT_TRUE(file.ShortReadSeen());
 
     WriteFile(dir / "c", "abc");
     ASSERT_EQ(file.OpenHost((dir / "c").string()), 0);
-    EXPECT_FALSE(file.AtEnd());
+    EXPECT_FALSE(file.ShortReadSeen());
     EXPECT_EQ(file.Read(5), "abc");
-    EXPECT_TRUE(file.AtEnd());
+    EXPECT_TRUE(file.ShortReadSeen());
+}
+
+// Files that must be regular files: nothing else is opened, and the open
+// never waits (a FIFO with a writer that never writes, or none at all).
+TEST(DosFile, OnlyRegularFilesAreOpened) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const int fifoWriter = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);  // a writer that never writes
+    ASSERT_GE(fifoWriter, 0);
+    ASSERT_EQ(::mkfifo((dir / "lonely").c_str(), 0600), 0);  // no writer at all
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "sock").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("/dev/tty", dir / "tty");
+    fs::create_symlink("/dev/null", dir / "null");
+    fs::create_directories(dir / "folder");
+    WriteFile(dir / "plain", "x");
+    fs::create_symlink(dir / "plain", dir / "link");
+    struct Case {
+        const char* name;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"plain", true}, {"link", true}, {"fifo", false}, {"lonely", false}, {"sock", false},
+        {"tty", false},  {"null", false}, {"folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        platform::DosFile file;
+        const int error = file.OpenHost(path);
+        EXPECT_EQ(error == 0, c.opened);
+        if (!c.opened) {
+            EXPECT_NE(error, 0);
+            EXPECT_TRUE(file.NotRegular() || file.OpenHostError() != 0);
+        }
+        const platform::RegularFileOpen raw = platform::OpenRegularFile(path, O_RDONLY);
+        EXPECT_EQ(raw.fd >= 0, c.opened);
+        if (raw.fd >= 0) ::close(raw.fd);
+    }
+    // For writing too: a FIFO is refused, not truncated or written into.
+    const platform::RegularFileOpen fifoWrite = platform::OpenRegularFile((dir / "fifo").string(), O_WRONLY | O_CREAT | O_TRUNC);
+    EXPECT_LT(fifoWrite.fd, 0);
+    EXPECT_TRUE(fifoWrite.notRegular);
+    EXPECT_EQ(fifoWrite.dosError, platform::kDosAccessDenied);
+    const platform::RegularFileOpen created = platform::OpenRegularFile((dir / "new").string(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    EXPECT_GE(created.fd, 0);
+    EXPECT_TRUE(platform::WriteAll(created.fd, "made"));
+    ::close(created.fd);
+    EXPECT_EQ(testsupport::ReadFile(dir / "new"), "made");
+    ::close(fifoWriter);
+    ::close(sock);
 }
 
 TEST(DosFiles, OpenRefusals) {
@@ -91,10 +209,8 @@ TEST(DosFiles, OpenRefusals) {
     ::unsetenv("DOS_DRIVE_Y");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dosPath);
-        platform::DosTextFile text;
-        platform::DosBinaryFile binary;
-        EXPECT_EQ(text.Open(c.dosPath), c.error);
-        EXPECT_EQ(binary.Open(c.dosPath), c.error);
+        platform::DosFile file;
+        EXPECT_EQ(file.Open(c.dosPath), c.error);
     }
     ::unsetenv("DOS_DRIVE_R");
 }
@@ -134,13 +250,63 @@ TEST(DosFiles, ErrorNumbersAndTexts) {
     }
 }
 
+TEST(DosNames, AsciiCaseOnly) {
+    struct Case {
+        std::string text;
+        std::string upper;
+        std::string lower;
+    };
+    const std::vector<Case> cases = {
+        {"Letter01.txt", "LETTER01.TXT", "letter01.txt"},
+        {"az@[`{AZ", "AZ@[`{AZ", "az@[`{az"},     // the bytes around the letters stay
+        {"\x84\x8e\xe4\xc4", "\x84\x8e\xe4\xc4", "\x84\x8e\xe4\xc4"},  // CP437 and Latin-1 letters stay
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(platform::UpperCaseAscii(c.text), c.upper);
+        EXPECT_EQ(platform::LowerCaseAscii(c.text), c.lower);
+        EXPECT_TRUE(platform::SameIgnoringCase(c.text, c.upper));
+        EXPECT_TRUE(platform::SameIgnoringCase(c.lower, c.upper));
+    }
+    EXPECT_FALSE(platform::SameIgnoringCase("ab", "abc"));
+    EXPECT_FALSE(platform::SameIgnoringCase("@", "`"));   // 0x40 and 0x60 differ by the case bit only
+    EXPECT_FALSE(platform::SameIgnoringCase("\xe4", "\xc4"));
+}
+
+// Whole reads and writes across pieces: a pipe takes at most its capacity
+// at once, and a reader gets what is there.
+TEST(WholeIo, ReadAllAndWriteAllCarryOn) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string big(1 << 20, 'q');
+    std::string got(big.size() + 10, '\0');
+    ssize_t n = -2;
+    std::thread reader([&] { n = platform::ReadAll(fds[0], got.data(), got.size()); });
+    EXPECT_TRUE(platform::WriteAll(fds[1], big.substr(0, 1000)));
+    EXPECT_TRUE(platform::WriteAll(fds[1], big.substr(1000)));
+    ::close(fds[1]);
+    reader.join();
+    EXPECT_EQ(n, static_cast<ssize_t>(big.size())) << "the end comes before the count";
+    got.resize(big.size());
+    EXPECT_EQ(got, big);
+    ::close(fds[0]);
+
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    EXPECT_FALSE(platform::WriteAll(fds[1], "x"));
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fds[1]);
+}
+
 TEST(DosFiles, ExamineEntry) {
     ScratchDir dir;
     fs::create_directories(dir / "Sub");
     WriteFile(dir / "file.txt", std::string(42, 'x'));
     fs::create_symlink(dir / "nowhere", dir / "DANGLING");
     fs::create_symlink(dir / "file.txt", dir / "LINK.TXT");
-    platform::FolderIndex folder(dir.path().string());
+    platform::DosFolder folder(dir.path().string());
     struct Case {
         const char* name;
         platform::EntryKind kind;
@@ -157,7 +323,7 @@ TEST(DosFiles, ExamineEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto facts = platform::ExamineEntry(folder, c.name);
+        const auto facts = folder.Examine(c.name);
         EXPECT_EQ(facts.kind, c.kind);
         EXPECT_EQ(facts.size, c.size);
     }

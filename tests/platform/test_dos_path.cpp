@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
+#include "platform/dos_folder.h"
 #include "platform/dos_path.h"
 #include "tests/support/test_support.h"
 
@@ -108,14 +111,78 @@ TEST_F(DosPath, NameTooLongIsPathNotFound) {
     EXPECT_EQ(r.dosError, 3);
 }
 
-TEST_F(DosPath, FolderIndexAgreesWithSingleLookups) {
-    platform::FolderIndex index(dir.path().string());
-    for (const char* name : {"data", "DATA", "dAtA", "Data", "PLAIN.TXT", "koa", "missing", ""}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(index.Find(name), platform::FindNameInFolder(dir.path().string(), name));
+TEST_F(DosPath, FolderLookupsFollowTheCaseRule) {
+    platform::DosFolder folder(dir.path().string());
+    ASSERT_EQ(folder.OpenError(), 0);
+    struct Case {
+        const char* name;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"data", "data"},        // exact wins
+        {"DATA", "DATA"},
+        {"Data", "Data"},
+        {"dAtA", "DATA"},        // otherwise the first in byte order
+        {"PLAIN.TXT", "plain.txt"},
+        {"koa", "KOA"},
+        {"missing", std::nullopt},
+        {"", std::nullopt},
+        {"KOA/Temp", std::nullopt},  // a name never reaches into a subfolder
+        {"\xC4RGER", std::nullopt}, // only ASCII letters have a case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(folder.Find(c.name), c.found);
     }
-    EXPECT_EQ(index.Find("dAtA"), std::optional<std::string>("DATA"));
-    EXPECT_EQ(index.Find("missing"), std::nullopt);
+}
+
+TEST_F(DosPath, DriveLetters) {
+    ::setenv("DOS_DRIVE_K", "/some/where", 1);
+    ::setenv("DOS_DRIVE_k", "/lower/case/variable", 1);
+    struct Case {
+        const char* path;
+        char letter;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"k:\\X", 'K', "/some/where"},
+        {"K:", 'K', "/some/where"},
+        {"z:\\", 'Z', ""},
+        {"1:\\", 0, ""},
+        {"\xE4:", 0, ""},
+        {"K", 0, ""},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::DriveLetterOf(c.path), c.letter);
+        if (c.letter != 0) {
+            EXPECT_EQ(platform::DriveFolder(c.letter), c.folder);
+        }
+    }
+    EXPECT_EQ(platform::DriveFolder('k'), "/some/where");
+    EXPECT_EQ(platform::DriveFolder('1'), "");
+    ::unsetenv("DOS_DRIVE_K");
+    ::unsetenv("DOS_DRIVE_k");
+}
+
+// A folder that may be searched but not listed (mode 711): exact names are
+// found, other spellings are not (the folder cannot be read for them).
+TEST_F(DosPath, SearchOnlyFolderFindsExactNames) {
+    // Search only, also for its owner (the test hands the folder over to the user it runs as).
+    fs::permissions(dir.path() / "KOA" / "Temp", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+        platform::DosFolder folder((dir.path() / "KOA" / "Temp").string());
+        EXPECT_EQ(folder.Find("letter01.txt"), std::optional<std::string>("letter01.txt"));
+        EXPECT_EQ(folder.Examine("letter01.txt").kind, platform::EntryKind::File);
+        EXPECT_EQ(folder.Examine("letter01.txt").size, 5u);
+        EXPECT_EQ(folder.Find("LETTER01.TXT"), std::nullopt);
+        const std::vector<std::string>* names = nullptr;
+        EXPECT_FALSE(folder.Names(names));
+        const auto resolved = platform::ResolveDosPath("Q:\\KOA\\TEMP\\letter01.txt");
+        EXPECT_EQ(resolved.dosError, 0);
+        EXPECT_TRUE(resolved.exists);
+    }));
 }
 
 }  // namespace

@@ -1,24 +1,14 @@
 // Taking apart the command text that the interpreter is given after /C.
 #include "tools/koacmd/command_line.h"
 
+#include "platform/ascii_case.h"
+
 namespace koacmd {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 class Scanner {
 public:
@@ -72,7 +62,7 @@ bool IsSwitchWord(std::string_view word) {
     if (word.size() < 2 || word[0] != '/') return false;
     std::string_view rest = word.substr(1);
     if (rest[0] == '-') rest.remove_prefix(1);
-    if (rest.empty() || !IsLetter(rest[0])) return false;
+    if (rest.empty() || !platform::IsAsciiLetter(rest[0])) return false;
     return rest.size() == 1 || rest[1] == ':';
 }
 
@@ -82,7 +72,7 @@ ParsedCommand ParseCommand(std::string_view text) {
     scanner.SkipBlanks();
     if (scanner.AtEnd()) return result;
     result.name = scanner.ReadCommandWord();
-    result.kind = EqualsIgnoringCase(result.name, "dir") ? CommandKind::Dir : CommandKind::Unknown;
+    result.kind = platform::SameIgnoringCase(result.name, "dir") ? CommandKind::Dir : CommandKind::Unknown;
     if (result.kind == CommandKind::Unknown) return result;
 
     for (;;) {

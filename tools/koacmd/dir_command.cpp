@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "tools/koacmd/dir_format.h"
 #include "tools/koacmd/folder_view.h"
@@ -12,12 +13,6 @@
 namespace koacmd {
 
 namespace {
-
-std::string UpperCased(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // A text from the command line inside one of DIR's messages: anything that
 // is not printable ASCII becomes '_' so that the line stays one line.
@@ -39,21 +34,6 @@ DirResult Message(std::string_view line) {
     AddLine(result.output, line);
     result.exitCode = kExitDirFailed;
     return result;
-}
-
-// The drive letter at the start of a DOS path, or 0.
-char DriveLetterOf(std::string_view path) {
-    if (path.size() < 2 || path[1] != ':') return 0;
-    const char c = path[0];
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return c;
-    return 0;
-}
-
-bool DriveIsSet(char letter) {
-    const std::string variable = std::string("DOS_DRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
-    return value != nullptr && *value != '\0';
 }
 
 std::string ParentOf(const std::string& hostPath) {
@@ -117,7 +97,7 @@ DirResult ListFolder(const std::string& hostFolder, const std::string& onlyName,
 
 DirResult RunDir(const ParsedCommand& command) {
     for (const auto& written : command.switches) {
-        const std::string upper = UpperCased(written);
+        const std::string upper = platform::UpperCaseAscii(written);
         if (upper == "/-P" || upper == "/-B" || upper == "/-W" || upper == "/-S") continue;
         if (upper == "/P" || upper == "/B" || upper == "/W" || upper == "/S")
             return Message("Switch not supported - " + upper);
@@ -126,8 +106,8 @@ DirResult RunDir(const ParsedCommand& command) {
     if (command.parameters.size() > 1) return Message("Too many parameters - " + Printable(command.parameters[1]));
 
     const std::string path = command.parameters.empty() ? std::string() : command.parameters.front();
-    const char drive = DriveLetterOf(path);
-    if (drive != 0 && !DriveIsSet(drive)) return Message(std::string("Invalid drive - ") + drive + ":");
+    const char drive = platform::DriveLetterOf(path);
+    if (drive != 0 && platform::DriveFolder(drive).empty()) return Message(std::string("Invalid drive - ") + drive + ":");
 
     const platform::ResolvedPath resolved = platform::ResolveDosPath(path);
     if (resolved.exists && resolved.isFolder) return ListFolder(resolved.hostPath, "", drive);

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "platform/ascii_case.h"
+#include "platform/dos_path.h"
+
 namespace koacmd {
 
 namespace fs = std::filesystem;
@@ -34,12 +37,6 @@ bool StartsWith(const std::vector<std::string>& whole, const std::vector<std::st
     return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
 }
 
-std::string DriveFolder(char letter) {
-    const std::string variable = std::string("DOS_DRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
-    return value != nullptr ? std::string(value) : std::string();
-}
-
 struct DriveMatch {
     char drive = 0;
     std::vector<std::string> below;  // the parts of the folder below the drive's folder
@@ -52,7 +49,7 @@ DriveMatch FindDrive(const std::string& hostFolder, char preferredDrive, bool fo
     const std::vector<std::string> folderParts = PathParts(folder);
     size_t bestDepth = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string driveFolder = DriveFolder(letter);
+        const std::string driveFolder = platform::DriveFolder(letter);
         if (driveFolder.empty()) continue;
         const fs::path drivePath = NormalAbsolute(driveFolder, followLinks);
         if (drivePath.empty()) continue;
@@ -66,13 +63,6 @@ DriveMatch FindDrive(const std::string& hostFolder, char preferredDrive, bool fo
         match.below.assign(folderParts.begin() + static_cast<std::ptrdiff_t>(driveParts.size()), folderParts.end());
     }
     return match;
-}
-
-std::string UpperCased(const std::string& text) {
-    std::string result = text;
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
 }
 
 }  // namespace
@@ -110,7 +100,7 @@ bool ReadFolderEntries(const std::string& hostFolder, std::vector<FolderEntry>& 
 ShortName ShortNameInFolder(const std::string& hostFolder, const std::string& hostName) {
     // An upper-case 8.3 name is always its own DOS name: any other host name
     // that reads the same in DOS sorts after it.
-    if (IsValidShortName(hostName) && UpperCased(hostName) == hostName) {
+    if (IsValidShortName(hostName) && platform::UpperCaseAscii(hostName) == hostName) {
         return AssignShortNames({hostName}).front();
     }
     std::vector<std::string> names;
@@ -139,12 +129,12 @@ FolderLocation LocateHostFolder(const std::string& hostFolder, char preferredDri
     std::vector<std::string> parts;
     if (match.drive != 0) {
         location.drive = match.drive;
-        parentFolder = DriveFolder(match.drive);
+        parentFolder = platform::DriveFolder(match.drive);
         parts = std::move(match.below);
     } else {
         location.drive = 'C';
         for (char letter = 'C'; letter <= 'Z'; ++letter) {
-            if (DriveFolder(letter).empty()) {
+            if (platform::DriveFolder(letter).empty()) {
                 location.drive = letter;
                 break;
             }

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii_case.h"
+
 namespace koacmd {
 
 namespace {
@@ -18,16 +20,6 @@ bool IsShortNameChar(unsigned char c) {
     default:
         return false;
     }
-}
-
-char UpperCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = UpperCase(c);
-    return result;
 }
 
 // The characters of a part of a long name as they go into a generated name:
@@ -46,7 +38,7 @@ std::string CleanedPart(std::string_view part) {
         }
         inMultiByte = false;
         if (c == ' ' || c == '.') continue;
-        result += IsShortNameChar(c) ? UpperCase(ch) : '_';
+        result += IsShortNameChar(c) ? platform::UpperAscii(ch) : '_';
     }
     return result;
 }
@@ -110,7 +102,7 @@ std::vector<ShortName> AssignShortNames(const std::vector<std::string>& hostName
 
     for (size_t i = 0; i < hostNames.size(); ++i) {
         if (!IsValidShortName(hostNames[i])) continue;
-        const std::string upper = UpperCased(hostNames[i]);
+        const std::string upper = platform::UpperCaseAscii(hostNames[i]);
         if (!taken.insert(upper).second) continue;
         const size_t dot = upper.find('.');
         result[i].base = upper.substr(0, dot);

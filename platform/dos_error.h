@@ -1,0 +1,26 @@
+// DOS error numbers on this host, how host errors map to them, and their
+// standard texts: the one place where these numbers are written down.
+#pragma once
+
+namespace platform {
+
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosTooManyFiles = 4;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosOutOfMemory = 8;
+constexpr int kDosGeneralFailure = 31;
+constexpr int kDosReadFault = 100;
+constexpr int kDosDiskFull = 101;  // also a write that fell short
+constexpr int kDosWriteProtected = 150;
+
+// The DOS error number of a host error. `pathFolderMissing` tells ENOENT on
+// a folder of the path (3) from ENOENT on the file itself (2); `reading`
+// marks an error of a read (EIO gives 100 there).
+int DosErrorFromErrno(int hostError, bool pathFolderMissing = false, bool reading = false);
+
+// The standard text of a DOS error number ("File not found", "Path not
+// found", "Path/File access error", ...).
+const char* DosErrorText(int dosError);
+
+}  // namespace platform

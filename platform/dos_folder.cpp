@@ -1,0 +1,122 @@
+#include "platform/dos_folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/ascii_case.h"
+#include "platform/dos_path.h"
+
+namespace platform {
+
+namespace {
+
+EntryFacts FactsFromStat(const struct stat& st) {
+    EntryFacts facts;
+    facts.modified = st.st_mtime;
+    if (S_ISDIR(st.st_mode)) {
+        facts.kind = EntryKind::Folder;
+    } else {
+        facts.kind = EntryKind::File;
+        if (S_ISREG(st.st_mode)) facts.size = static_cast<std::uint64_t>(st.st_size);
+    }
+    return facts;
+}
+
+EntryFacts FactsFromError(int error) {
+    EntryFacts facts;
+    facts.kind = error == ENOENT ? EntryKind::Missing
+               : (error == EACCES || error == EPERM) ? EntryKind::Refused
+               : EntryKind::Failed;
+    return facts;
+}
+
+bool UsableName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+DosFolder::DosFolder(std::string hostFolder) : folder_(std::move(hostFolder)) {
+    const char* path = folder_.empty() ? "." : folder_.c_str();
+    do {
+        fd_ = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) openError_ = errno;
+}
+
+DosFolder::~DosFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string DosFolder::Join(std::string_view entryName) const { return JoinHostPath(folder_, entryName); }
+
+bool DosFolder::List() {
+    if (listTried_) return listed_;
+    listTried_ = true;
+    if (fd_ < 0) return false;
+    const int listFd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names_.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names_.begin(), names_.end());
+    byFoldedName_.reserve(names_.size());
+    // In byte order, so the first spelling of each folded name stays.
+    for (const std::string& name : names_) byFoldedName_.try_emplace(LowerCaseAscii(name), name);
+    listed_ = true;
+    return true;
+}
+
+std::optional<std::string> DosFolder::Find(std::string_view name) {
+    if (!UsableName(name) || fd_ < 0) return std::nullopt;
+    const std::string exact(name);
+    struct stat st {};
+    if (::fstatat(fd_, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+    if (!List()) return std::nullopt;
+    const auto it = byFoldedName_.find(LowerCaseAscii(name));
+    if (it == byFoldedName_.end()) return std::nullopt;
+    return it->second;
+}
+
+EntryFacts DosFolder::FactsOf(std::string_view hostName) const {
+    if (!UsableName(hostName) || fd_ < 0) return FactsFromError(fd_ < 0 ? openError_ : ENOENT);
+    const std::string name(hostName);
+    struct stat st {};
+    if (::fstatat(fd_, name.c_str(), &st, 0) == 0) return FactsFromStat(st);
+    const int error = errno;
+    if (error == ENOENT && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return FactsFromStat(st);
+    return FactsFromError(error);
+}
+
+EntryFacts DosFolder::Examine(std::string_view name) {
+    if (!UsableName(name) || fd_ < 0) return FactsFromError(fd_ < 0 ? openError_ : ENOENT);
+    // The common case costs one call: the name is there as written.
+    const std::string exact(name);
+    struct stat st {};
+    if (::fstatat(fd_, exact.c_str(), &st, 0) == 0) return FactsFromStat(st);
+    const int error = errno;
+    if (error != ENOENT) return FactsFromError(error);
+    const std::optional<std::string> found = Find(name);
+    if (!found || *found == exact) return FactsFromError(ENOENT);
+    if (::fstatat(fd_, found->c_str(), &st, 0) == 0) return FactsFromStat(st);
+    return FactsFromError(errno);
+}
+
+bool DosFolder::Names(const std::vector<std::string>*& names) {
+    names = &names_;
+    return List();
+}
+
+}  // namespace platform

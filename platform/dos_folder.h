@@ -1,0 +1,79 @@
+// One host folder as DOS sees it, read at most once: the folder is opened
+// once, an entry is looked up by its exact name first and asked about
+// relative to the open folder (never by its full path), and the folder is
+// listed only when a name is not there as written (so a folder that may be
+// searched but not listed still finds its exact names) or when all its
+// entries are wanted. Lookups follow DOS's rule: a name is looked up without
+// regard to ASCII letter case; an exact match wins, otherwise the first
+// case-insensitive match in byte order.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// What a folder entry is, found without opening it.
+enum class EntryKind {
+    File,     // a regular file (also one that cannot be read), or a device
+    Folder,   // a folder
+    Missing,  // no such entry (also a link that leads nowhere)
+    Refused,  // the host refused to look (access denied)
+    Failed,   // any other failure
+};
+
+struct EntryFacts {
+    EntryKind kind = EntryKind::Failed;
+    std::uint64_t size = 0;     // regular files only
+    std::time_t modified = 0;
+};
+
+class DosFolder {
+public:
+    // Opens `hostFolder` ("" and "." are the current folder) for lookups.
+    explicit DosFolder(std::string hostFolder);
+    ~DosFolder();
+    DosFolder(const DosFolder&) = delete;
+    DosFolder& operator=(const DosFolder&) = delete;
+
+    // 0 when the folder is open, otherwise the host error (errno).
+    int OpenError() const { return openError_; }
+    const std::string& HostFolder() const { return folder_; }
+    // The host folder joined with `entryName`.
+    std::string Join(std::string_view entryName) const;
+
+    // The host name of the entry that the DOS name `name` means: `name`
+    // itself when it exists, otherwise the first case-insensitive match in
+    // byte order; nothing when none matches, for an empty name or one that
+    // holds a '/'.
+    std::optional<std::string> Find(std::string_view name);
+
+    // What the entry that `name` means is (links followed).
+    EntryFacts Examine(std::string_view name);
+    // What the entry named exactly `hostName` is (links followed; a link
+    // that leads nowhere is shown as itself).
+    EntryFacts FactsOf(std::string_view hostName) const;
+
+    // The host names of all entries but "." and "..", in byte order; false
+    // when the folder cannot be listed (then `names` is empty).
+    bool Names(const std::vector<std::string>*& names);
+
+private:
+    bool List();
+
+    std::string folder_;
+    int fd_ = -1;
+    int openError_ = 0;
+    bool listTried_ = false;
+    bool listed_ = false;
+    std::vector<std::string> names_;  // in byte order
+    // Lower-cased name -> the first host name in byte order with that spelling.
+    std::unordered_map<std::string, std::string> byFoldedName_;
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#include "platform/whole_io.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace platform {
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+ssize_t ReadSome(int fd, void* data, std::size_t count) {
+    for (;;) {
+        const ssize_t n = ::read(fd, data, count);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+ssize_t ReadAll(int fd, void* data, std::size_t count) {
+    auto* bytes = static_cast<char*>(data);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ReadSome(fd, bytes + got, count - got);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace platform
