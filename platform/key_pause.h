@@ -1,5 +1,10 @@
 // A key press from the person at the terminal, and leaving the terminal as
 // it was found on every way out.
+//
+// What is to be undone is kept here and undone by an exit hook
+// (exit_hooks.h), so a program whose signal reaction runs the clean-up
+// (signals.h: CleanUpAndEndBySignal) leaves the terminal and its files in
+// order.
 #pragma once
 
 #include <functional>
@@ -12,21 +17,21 @@ int OpenControllingTerminal();
 
 // Waits for one key on the terminal `ttyFd`, without echo; the key is
 // thrown away (all bytes of a cursor or function key together). The
-// terminal's mode is restored afterwards, and also when Ctrl-C, SIGTERM or
-// SIGHUP ends the program during the wait. `showPrompt`, when given, is
-// called once echo is off, just before the wait. False when `ttyFd` is not
-// a terminal (nothing is shown or waited for then).
+// terminal's mode is restored afterwards, and also by the clean-up when a
+// signal ends the program during the wait (the wait acts on noted signals).
+// `showPrompt`, when given, is called once echo is off, just before the
+// wait. False when `ttyFd` is not a terminal (nothing is shown or waited for
+// then). A terminal that goes away ends the wait.
 bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt = {});
 
-// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE first write `resetText` (a terminal
-// control sequence, such as the one that selects the default colours) to
-// `fd`, restore a terminal mode changed by WaitForKey, and then end the
-// program by the same signal. `resetText` must stay valid (a literal).
+// From now on the clean-up writes `resetText` (a terminal control sequence,
+// such as the one that selects the default colours) to `fd`. `resetText`
+// must stay valid (a literal).
 void RestoreTerminalOnSignals(int fd, const char* resetText);
 
-// While set, SIGINT, SIGTERM, SIGHUP and SIGPIPE also delete the file `hostPath`
-// (a temporary file of the program's own) before the program ends; nullptr
-// clears it. `hostPath` must stay valid until it is cleared.
+// While set, the clean-up also deletes the file `hostPath` (a temporary
+// file of the program's own); nullptr clears it. `hostPath` must stay valid
+// until it is cleared.
 void RemoveFileOnSignals(const char* hostPath);
 
 }  // namespace platform

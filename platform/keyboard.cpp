@@ -7,9 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/break_signal.h"
 #include "platform/cp437.h"
+#include "platform/exit_hooks.h"
 #include "platform/screen_model.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -233,23 +234,18 @@ void KeyDecoder::Decode() {
 
 // ---- Keys from the terminal ---------------------------------------------------
 
-namespace {
-constexpr int kEscWaitMs = 50;
-}
-
 TerminalKeys::TerminalKeys(int fd) : fd_(fd) {}
 
 bool TerminalKeys::ReadAvailable(int timeoutMs) {
-    pollfd p[2] = {{fd_, POLLIN, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
-    const int r = ::poll(p, 2, timeoutMs);
-    if (r < 0 || (p[1].revents & POLLIN) != 0) {
-        if (r > 0 || errno == EINTR) {
-            CheckBreak();
-            if (timeoutMs < 0) BeforeKeyWait();
-        }
+    if (gone_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    const int r = WaitWithSignals(&p, 1, timeoutMs);
+    if (r <= 0) {
+        // A signal ended a wait for a key (a resize, a continue): draw again.
+        if (r == 0 && timeoutMs < 0) BeforeKeyWait();
         return false;
     }
-    if (r == 0 || (p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
     char buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
@@ -257,21 +253,29 @@ bool TerminalKeys::ReadAvailable(int timeoutMs) {
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    // The terminal has gone away: end as on a hang-up.
-    NoteSignal(SIGHUP);
-    CheckBreak();
+    gone_ = true;
     return false;
 }
 
-int TerminalKeys::NextCode() {
+int TerminalKeys::WaitCode() {
     for (;;) {
         if (decoder_.HasCode()) return decoder_.TakeCode();
+        if (gone_) return -1;
         if (decoder_.Holding()) {
-            if (!ReadAvailable(kEscWaitMs) && !BreakPending()) decoder_.Timeout();
+            if (!ReadAvailable(kEscWaitMs) && !SignalNoted()) decoder_.Timeout();
             continue;
         }
         ReadAvailable(-1);
     }
+}
+
+int TerminalKeys::NextCode() {
+    const int code = WaitCode();
+    if (code >= 0) return code;
+    // The terminal has gone away: end as on a hang-up.
+    NoteSignal(SIGHUP);
+    ActOnSignals();
+    EndProgram(128 + SIGHUP);
 }
 
 bool TerminalKeys::CodeWaiting() {
@@ -279,7 +283,7 @@ bool TerminalKeys::CodeWaiting() {
     ReadAvailable(0);
     // A lone Esc is told apart from an escape sequence by the short wait, so
     // that it does not stay held back until the next key.
-    if (!decoder_.HasCode() && decoder_.Holding() && !ReadAvailable(kEscWaitMs) && !BreakPending())
+    if (!decoder_.HasCode() && decoder_.Holding() && !ReadAvailable(kEscWaitMs) && !SignalNoted())
         decoder_.Timeout();
     return decoder_.HasCode();
 }
@@ -307,11 +311,11 @@ void BeforeKeyWait() {
 }
 
 int ReadKey() {
-    CheckBreak();
+    ActOnSignals();
     if (keySource == nullptr) throw KeysExhausted{};
     BeforeKeyWait();
     const int code = keySource->NextCode();
-    CheckBreak();
+    ActOnSignals();
     return code;
 }
 

@@ -35,10 +35,18 @@ constexpr int kScanDel = 83;
 constexpr int kScanF11 = 133;
 constexpr int kScanF12 = 134;
 
+// How long the rest of a terminal's escape sequence may take to arrive
+// after its Esc; a lone Esc is told apart from a sequence by this wait.
+constexpr int kEscWaitMs = 50;
+
 // Where key codes come from: the terminal, or a script in tests.
 class KeySource {
 public:
     virtual ~KeySource() = default;
+    // The descriptor that becomes readable when a key is typed, for a wait
+    // that also waits for other things (poll for POLLIN); -1 when keys do
+    // not come from a descriptor (nothing to wait on: look with CodeWaiting).
+    virtual int WaitDescriptor() const { return -1; }
     // The next key code, 0-255; waits for a key when none is waiting.
     virtual int NextCode() = 0;
     // True when a code can be had without waiting for a key (a lone Esc
@@ -101,18 +109,29 @@ private:
     std::deque<int> codes_;
 };
 
-// Keys from a terminal file descriptor (raw mode is the renderer's business).
+// Keys from a terminal file descriptor (raw mode is the caller's business).
+// Waits watch the signal self-pipe (signals.h): a noted signal is acted on at
+// once, and after a signal during a key wait BeforeKeyWait runs again.
 class TerminalKeys : public KeySource {
 public:
     explicit TerminalKeys(int fd);
+    // A terminal that has gone away (end of file, an error) is noted as a
+    // hang-up (SIGHUP) and acted on; when nothing ends the program then, the
+    // program ends after its clean-up with 128 + SIGHUP, as a program cannot
+    // go on without its keys.
     int NextCode() override;
     bool CodeWaiting() override;
     void DiscardWaiting() override;
+    int WaitDescriptor() const override { return fd_; }
+    // The next key code, or -1 when the terminal has gone away (nothing is
+    // noted or ended then).
+    int WaitCode();
 
 private:
     bool ReadAvailable(int timeoutMs);
 
     int fd_;
+    bool gone_ = false;
     KeyDecoder decoder_;
 };
 
@@ -120,8 +139,8 @@ private:
 void SetKeySource(KeySource* source);
 KeySource* CurrentKeySource();
 
-// Reads one key without echo: acts on a pending Ctrl-Break first, and lets
-// the renderer draw before waiting.
+// Reads one key without echo: acts on noted signals first (signals.h), and
+// lets the renderer draw before waiting.
 int ReadKey();
 
 // Drops the keys typed ahead.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/break_signal.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -99,38 +99,38 @@ ScreenModel& Screen() {
 }
 
 void ClearScreen() {
-    CheckBreak();
+    ActOnSignals();
     Screen().Clear();
     Changed();
 }
 
 void SetCursor(int column, int row) {
-    CheckBreak();
+    ActOnSignals();
     Screen().SetCursor(column, row);
     Changed();
 }
 
 void WriteText(std::string_view cp437) {
-    CheckBreak();
+    ActOnSignals();
     Screen().Write(cp437);
     Changed();
 }
 
 void WriteLine(std::string_view cp437) {
-    CheckBreak();
+    ActOnSignals();
     Screen().Write(cp437);
     Screen().EndLine();
     Changed();
 }
 
 void EndLine() {
-    CheckBreak();
+    ActOnSignals();
     Screen().EndLine();
     Changed();
 }
 
 void ClearToEndOfRow() {
-    CheckBreak();
+    ActOnSignals();
     Screen().ClearToEndOfRow();
     Changed();
 }

@@ -72,7 +72,7 @@ private:
 
 // ---- The program-wide console -------------------------------------------
 // Plain procedures on one screen model that lives for the whole run. Each of
-// them first acts on a pending Ctrl-Break (see break_signal.h) and, after
+// them first acts on noted signals (signals.h: a Ctrl-Break) and, after
 // changing the model, tells the renderer (if one is attached) that the screen
 // changed.
 

@@ -9,11 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/break_signal.h"
 #include "platform/colours.h"
 #include "platform/cp437.h"
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/text_writer.h"
 
 namespace platform {
@@ -127,6 +127,7 @@ std::int64_t NowNs() {
 
 struct TerminalConsole {
     termios saved{};
+    termios raw{};
     TerminalRenderer renderer{true};
     TerminalKeys keys{0};
     TerminalSize size;
@@ -136,9 +137,7 @@ struct TerminalConsole {
 };
 
 TerminalConsole* console = nullptr;
-volatile std::sig_atomic_t resized = 0;
-
-extern "C" void NoteResize(int) { resized = 1; }
+bool resized = false;
 
 TerminalSize QuerySize() {
     winsize ws{};
@@ -149,8 +148,8 @@ TerminalSize QuerySize() {
 }
 
 void TakeResize() {
-    if (resized == 0) return;
-    resized = 0;
+    if (!resized) return;
+    resized = false;
     console->size = QuerySize();
     console->renderer.Invalidate();
     // The terminal lost what it showed: the next draw sends everything, also
@@ -186,18 +185,53 @@ void OnPresent() {
     if (console != nullptr) DrawNow();
 }
 
+// Draws everything again, whatever the terminal is thought to show.
+void RedrawAll() {
+    console->renderer.Invalidate();
+    console->drawnGeneration = ~std::uint64_t{0};
+    DrawNow();
+}
+
+// SIGWINCH: the new size is drawn at once, also in the middle of a wait.
+void OnResize(int) {
+    resized = true;
+    if (console != nullptr) RedrawAll();
+}
+
+// SIGTSTP from outside (Ctrl-Z is a key): the terminal as it was found, then
+// stop as the signal's default does. SIGCONT puts it back (below).
+void OnStop(int signalNumber) {
+    if (console == nullptr) return;
+    Send("\x1b[0m\x1b[?25h");
+    ::tcsetattr(0, TCSADRAIN, &console->saved);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+    // Continued: SIGCONT, noted meanwhile, restores the screen.
+    OnSignal(signalNumber, OnStop);
+}
+
+// SIGCONT: whoever had the terminal meanwhile may have changed its mode and
+// what it shows; the console's mode comes back and the whole screen is drawn.
+void OnContinue(int) {
+    if (console == nullptr) return;
+    ::tcsetattr(0, TCSADRAIN, &console->raw);
+    resized = true;  // the size may have changed while stopped
+    RedrawAll();
+}
+
 // Before a key is read: draw; on a terminal too small, wait until it is large
 // enough, dropping the keys typed meanwhile.
 void OnKeyWait() {
     if (console == nullptr) return;
     for (;;) {
-        CheckBreak();
+        ActOnSignals();
+        if (console == nullptr) return;
         TakeResize();
         console->drawnGeneration = ~std::uint64_t{0};  // a forced redraw after a resize
         DrawNow();
         if (LargeEnough(console->size)) return;
-        pollfd p[2] = {{0, POLLIN, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
-        if (::poll(p, 2, -1) > 0 && (p[0].revents & POLLIN) != 0) ::tcflush(0, TCIFLUSH);
+        pollfd p{0, POLLIN, 0};
+        if (WaitWithSignals(&p, 1, -1) > 0 && (p.revents & POLLIN) != 0) ::tcflush(0, TCIFLUSH);
     }
 }
 
@@ -233,16 +267,14 @@ bool StartTerminalConsole() {
 #endif
     if (::tcsetattr(0, TCSADRAIN, &raw) != 0) return false;
 
+    instance.raw = raw;
     instance.renderer = TerminalRenderer(ColourWanted(1));
     instance.size = QuerySize();
     console = &instance;
 
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = NoteResize;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // a key wait returns to redraw
-    sigaction(SIGWINCH, &action, nullptr);
+    OnSignal(SIGWINCH, OnResize);
+    OnSignal(SIGTSTP, OnStop);
+    OnSignal(SIGCONT, OnContinue);
 
     SetKeySource(&instance.keys);
     SetScreenChangedHook(OnScreenChanged);

@@ -64,7 +64,10 @@ private:
 // in raw mode (no echo, no line editing, Ctrl-C still a signal, Ctrl-Z and
 // Ctrl-\ plain keys), keys read from it, the renderer attached to the
 // program-wide console, and an exit hook that draws the last frame and
-// restores the terminal exactly as it was. Register it before any other exit
+// restores the terminal exactly as it was. A resize (SIGWINCH) is drawn at
+// once; a stop from outside (SIGTSTP) first restores the terminal, and on
+// continuing (SIGCONT) the console's mode comes back and the whole screen is
+// drawn again. Register it before any other exit
 // hook, so that it runs last. False, with nothing changed, when standard
 // input or output is not a terminal.
 bool StartTerminalConsole();

@@ -1,0 +1,145 @@
+#include "platform/signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/exit_hooks.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kSignalCount = 65;  // signal numbers 1-64
+
+volatile std::sig_atomic_t noted[kSignalCount] = {};
+volatile std::sig_atomic_t anyNoted = 0;
+SignalReaction reactions[kSignalCount] = {};
+int pipeRead = -1;
+int pipeWrite = -1;
+bool acting = false;
+
+bool Known(int signalNumber) { return signalNumber > 0 && signalNumber < kSignalCount; }
+
+extern "C" void NoteInHandler(int signalNumber) {
+    if (!Known(signalNumber)) return;
+    const int savedErrno = errno;
+    noted[signalNumber] = 1;
+    anyNoted = 1;
+    // A full pipe already wakes every wait: a failed write changes nothing.
+    const char byte = static_cast<char>(signalNumber);
+    if (pipeWrite >= 0 && ::write(pipeWrite, &byte, 1) < 0) {}
+    errno = savedErrno;
+}
+
+bool OpenPipe() {
+    if (pipeRead >= 0) return true;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    pipeRead = fds[0];
+    pipeWrite = fds[1];
+    return true;
+}
+
+void DrainPipe() {
+    if (pipeRead < 0) return;
+    char buffer[64];
+    while (::read(pipeRead, buffer, sizeof buffer) > 0) {}
+}
+
+struct ActingGuard {
+    ActingGuard() { acting = true; }
+    ~ActingGuard() { acting = false; }
+};
+
+}  // namespace
+
+bool OnSignal(int signalNumber, SignalReaction reaction) {
+    if (!Known(signalNumber) || reaction == nullptr) return false;
+    struct sigaction previous {};
+    if (::sigaction(signalNumber, nullptr, &previous) != 0) return false;
+    if (previous.sa_handler == SIG_IGN) return false;  // ignored at start: stays so
+    if (!OpenPipe()) return false;
+    reactions[signalNumber] = reaction;
+    struct sigaction action {};
+    action.sa_handler = NoteInHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: blocking calls return with EINTR
+    return ::sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+void IgnoreFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
+
+int SignalDescriptor() { return pipeRead; }
+
+bool SignalNoted() { return anyNoted != 0; }
+
+void ActOnSignals() {
+    if (acting || anyNoted == 0) return;
+    ActingGuard guard;
+    while (anyNoted != 0) {
+        anyNoted = 0;
+        DrainPipe();
+        for (int s = 1; s < kSignalCount; ++s) {
+            if (noted[s] == 0) continue;
+            noted[s] = 0;
+            if (reactions[s] != nullptr) reactions[s](s);
+        }
+    }
+}
+
+int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs) {
+    if (anyNoted != 0 && !acting) {
+        ActOnSignals();
+        return 0;
+    }
+    pollfd waits[17];
+    if (count > 16) count = 16;
+    for (std::size_t i = 0; i < count; ++i) waits[i] = fds[i];
+    waits[count] = pollfd{pipeRead, POLLIN, 0};
+    const int r = ::poll(waits, static_cast<nfds_t>(count + 1), timeoutMs);
+    for (std::size_t i = 0; i < count; ++i) fds[i].revents = waits[i].revents;
+    if (r < 0 && errno != EINTR) return -1;
+    if (r < 0 || (waits[count].revents & POLLIN) != 0) {
+        if (acting) DrainPipe();  // a wait inside a reaction: acted on by the outer call
+        ActOnSignals();
+        return 0;
+    }
+    return r;
+}
+
+void EndBySignal(int signalNumber) {
+    if (Known(signalNumber)) {
+        ::signal(signalNumber, SIG_DFL);
+        sigset_t unblock;
+        sigemptyset(&unblock);
+        sigaddset(&unblock, signalNumber);
+        ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+        ::raise(signalNumber);
+    }
+    ::_exit(128 + signalNumber);
+}
+
+void CleanUpAndEndBySignal(int signalNumber) {
+    RunExitHooks();
+    EndBySignal(signalNumber);
+}
+
+void NoteSignal(int signalNumber) {
+    if (Known(signalNumber) && reactions[signalNumber] != nullptr) NoteInHandler(signalNumber);
+}
+
+void ResetSignalsForTesting() {
+    for (int s = 1; s < kSignalCount; ++s) {
+        if (reactions[s] != nullptr) ::signal(s, SIG_DFL);
+        reactions[s] = nullptr;
+        noted[s] = 0;
+    }
+    anyNoted = 0;
+    acting = false;
+    DrainPipe();
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// Signals, one way for every program.
+//
+// A signal handler only notes the signal and writes one byte to a single
+// self-pipe; it does nothing else. The program acts on what was noted at its
+// next wait or check point (ActOnSignals). Every wait of every program (keys,
+// the serial line, a child process, a long read) watches the self-pipe beside
+// what it waits for (WaitWithSignals), so that a signal that lands just before
+// the wait begins still ends it, and the pipe is emptied each time it is
+// acted on, so that it never makes a later wait spin.
+//
+// Each program says what a signal means for it (OnSignal). A signal that was
+// ignored when the program started (nohup, a background job) stays ignored.
+//
+//   platform::IgnoreFileSizeLimit();            // every program that writes files
+//   platform::OnSignal(SIGTERM, platform::CleanUpAndEndBySignal);
+//   ...
+//   pollfd waits[1] = {{fd, POLLIN, 0}};
+//   if (platform::WaitWithSignals(waits, 1, -1) > 0) { /* fd is ready */ }
+#pragma once
+
+#include <cstddef>
+#include <poll.h>
+
+namespace platform {
+
+// What a signal means for the program; called with the signal's number, in
+// the program's normal flow (never inside a handler). It may end the program.
+using SignalReaction = void (*)(int signalNumber);
+
+// From now on `signalNumber` is noted and ActOnSignals calls `reaction` for
+// it. The handler is installed without SA_RESTART, so a blocking call it
+// interrupts returns with EINTR. A signal that was ignored when the program
+// started stays ignored: false then, and nothing changes. Calling it again
+// for the same signal replaces the reaction.
+bool OnSignal(int signalNumber, SignalReaction reaction);
+
+// Ignores SIGXFSZ, so that a file-size limit shows as a failed write (EFBIG)
+// that the program reports with its own error. Every program that writes
+// files calls it first thing.
+void IgnoreFileSizeLimit();
+
+// The read end of the self-pipe: readable while a noted signal waits to be
+// acted on; -1 before the first OnSignal.
+int SignalDescriptor();
+
+// True when a signal has been noted and not acted on yet. Costs one memory
+// read, so a long loop may ask it every round.
+bool SignalNoted();
+
+// Empties the self-pipe and calls the reaction of every noted signal, lowest
+// signal number first. A call from inside a reaction returns at once, so
+// clean-up code may run through paths that act on signals. Cheap when
+// nothing is noted.
+void ActOnSignals();
+
+// poll() on `fds` and the self-pipe together. A noted signal (also one noted
+// before the call) is acted on and ends the wait. Returns the number of
+// `fds` that are ready, 0 when the time ran out or a signal ended the wait,
+// -1 on a poll error other than EINTR. `timeoutMs` as poll's (-1: no limit).
+int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs);
+
+// Ends the program the way the signal's default action ends it (as if the
+// signal had never been caught), so that the parent sees it; where the
+// default would not end it, exit code 128 plus the number.
+[[noreturn]] void EndBySignal(int signalNumber);
+
+// The reaction "clean up and end by the same signal": runs the exit hooks
+// (exit_hooks.h), then EndBySignal.
+[[noreturn]] void CleanUpAndEndBySignal(int signalNumber);
+
+// Notes a signal as its handler would (a terminal that has gone away is noted
+// as SIGHUP). Only signals with a reaction are noted.
+void NoteSignal(int signalNumber);
+
+// For tests: forgets what is noted and every reaction; the signals go back to
+// their default action.
+void ResetSignalsForTesting();
+
+}  // namespace platform
