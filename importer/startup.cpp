@@ -14,6 +14,7 @@
 #include "platform/exit_hooks.h"
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
+#include "platform/signals.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_writer.h"
 
@@ -48,6 +49,9 @@ int RunPelk() {
     // 1. Break handling. Critical disk errors never prompt on this host: a
     // failing file operation simply reports its error.
     platform::InstallBreakHandling();
+    // A file-size limit shows as a failed write with the program's own
+    // error, not as a signal that ends it without its clean-up.
+    platform::IgnoreFileSizeLimit();
     std::set_terminate(OnTerminate);
 
     // 2. The console: light grey on black, the colours the screen starts in.

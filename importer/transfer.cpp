@@ -10,11 +10,11 @@
 #include "importer/settings.h"
 #include "importer/shell.h"
 #include "importer/transfer_file.h"
-#include "platform/break_signal.h"
 #include "platform/keyboard.h"
 #include "platform/line_input.h"
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
+#include "platform/signals.h"
 
 std::int32_t expectedSize = 0;
 std::int32_t bytesReceived = 0;
@@ -81,7 +81,8 @@ bool EscPressed() {
 TransferEnd ReceiveImage() {
     const unsigned char port = PortNumber();
     const int portDescriptor = platform::ComDescriptor(port);
-    const bool terminalKeys = dynamic_cast<platform::TerminalKeys*>(platform::CurrentKeySource()) != nullptr;
+    const platform::KeySource* keys = platform::CurrentKeySource();
+    const int keyDescriptor = keys != nullptr ? keys->WaitDescriptor() : -1;
     while (bytesReceived < expectedSize) {
         // The keyboard is looked at whenever the kit goes to the device for
         // more, so that Esc works also while bytes stream in.
@@ -101,17 +102,14 @@ TransferEnd ReceiveImage() {
         // frame away: wait up to one frame for it, so that the terminal is
         // not drawn for every byte (while bytes come, the renderer draws at
         // its own pace). When the line stays quiet, show everything, then
-        // wait for a byte or a key. A signal ends the wait; Ctrl-C then ends
-        // the program at once.
-        pollfd waits[3] = {{portDescriptor, POLLIN, 0},
-                           {terminalKeys ? STDIN_FILENO : -1, POLLIN, 0},
-                           {platform::BreakWakeDescriptor(), POLLIN, 0}};
-        int ready = ::poll(waits, 3, kFrameMs);
-        if (ready == 0) {
+        // wait for a byte or a key (keys that come from no descriptor are
+        // looked at again after a short while). A signal ends the wait and
+        // is acted on at once (Ctrl-C ends the program).
+        pollfd waits[2] = {{portDescriptor, POLLIN, 0}, {keyDescriptor, POLLIN, 0}};
+        if (platform::WaitWithSignals(waits, 2, kFrameMs) == 0) {
             platform::PresentScreen();
-            ready = ::poll(waits, 3, terminalKeys ? -1 : 20);
+            platform::WaitWithSignals(waits, 2, keyDescriptor >= 0 ? -1 : 20);
         }
-        if ((ready < 0 && errno == EINTR) || (ready > 0 && (waits[2].revents & POLLIN) != 0)) platform::CheckBreak();
     }
     return TransferEnd::Complete;
 }
@@ -167,9 +165,6 @@ bool SetLineSpeed(platform::ComError& error) {
 }
 
 void ImportImage() {
-    // A file-size limit shows as a failed write (a full disk), not as a
-    // signal that ends the program without its clean-up.
-    std::signal(SIGXFSZ, SIG_IGN);
     for (;;) {
         outputFileName = AskForName();
         if (outputFileName.empty()) return;

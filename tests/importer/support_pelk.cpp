@@ -1,7 +1,7 @@
 #include "tests/importer/support_pelk.h"
 
 #include "importer/settings.h"
-#include "platform/break_signal.h"
+#include "platform/signals.h"
 #include "platform/exit_hooks.h"
 
 void PelkScreenTest::SetUp() {
@@ -9,7 +9,7 @@ void PelkScreenTest::SetUp() {
     std::filesystem::current_path(dir.path());
     platform::ResetConsoleForTesting();
     platform::ClearExitHooksForTesting();
-    platform::ClearBreakForTesting();
+    platform::ResetSignalsForTesting();
     platform::SetProgramEndHandler(platform::ThrowProgramEnded);
     platform::SetKeySource(&keys);
     keys.OnRead([this](int) { screensAtReads.push_back(platform::Screen()); });
@@ -21,7 +21,7 @@ void PelkScreenTest::SetUp() {
 void PelkScreenTest::TearDown() {
     platform::SetKeySource(nullptr);
     platform::ClearExitHooksForTesting();
-    platform::ClearBreakForTesting();
+    platform::ResetSignalsForTesting();
     platform::SetProgramEndHandler(nullptr);
     std::filesystem::current_path(oldDir_);
 }

@@ -15,7 +15,7 @@
 #include "importer/config_menu.h"
 #include "importer/settings.h"
 #include "importer/shell.h"
-#include "platform/break_signal.h"
+#include "platform/signals.h"
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
@@ -107,7 +107,7 @@ class ConfigMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::ResetConsoleForTesting();
-        platform::ClearBreakForTesting();
+        platform::ResetSignalsForTesting();
         platform::ClearExitHooksForTesting();
         platform::SetProgramEndHandler(platform::ThrowProgramEnded);
         oldDir_ = std::filesystem::current_path();
