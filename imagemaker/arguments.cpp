@@ -8,6 +8,16 @@ namespace {
 
 char LowerCaseLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// K, M or G in either case: KiB, MiB or GiB. Any other character: 1.
+std::int64_t UnitMultiplier(char c) {
+    switch (LowerCaseLetter(c)) {
+        case 'k': return std::int64_t{1} << 10;
+        case 'm': return std::int64_t{1} << 20;
+        case 'g': return std::int64_t{1} << 30;
+        default: return 1;
+    }
+}
+
 bool IsWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -34,10 +44,14 @@ std::int32_t ConvertSizeText(std::string_view text) {
     // runs cannot overflow it; the limit is applied at the end.
     constexpr std::int64_t kCap = std::int64_t{1} << 32;
     std::int64_t magnitude = 0;
+    const std::size_t firstDigit = i;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         magnitude = magnitude * 10 + (text[i] - '0');
         if (magnitude > kCap) magnitude = kCap;
     }
+    // A unit letter that ends the text right after the digits multiplies
+    // them; the capped magnitude times 2^30 still fits in 64 bits.
+    if (i > firstDigit && i + 1 == text.size()) magnitude *= UnitMultiplier(text[i]);
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();

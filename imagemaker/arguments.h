@@ -26,7 +26,10 @@ bool IsKeyword(std::string_view argument, std::string_view keyword);
 
 // The size text as a signed 32-bit decimal number: leading white space,
 // one optional sign, digits up to the first other character; no digits
-// give 0, values beyond the 32-bit range give the nearest limit.
+// give 0, values beyond the 32-bit range give the nearest limit. A K, M or
+// G (either case) right after the digits and ending the text counts the
+// number in KiB, MiB or GiB ("10M" is 10485760); after that letter anything
+// more ("10MB", "10Mx") is no unit, and the digits alone count.
 std::int32_t ConvertSizeText(std::string_view text);
 
 // ((n + 16383) / 16384) * 16384 in signed 32-bit arithmetic: the addition

@@ -6,8 +6,42 @@
 #include <vector>
 
 #include "imagemaker/grenlo.h"
+#include "koa_build_info.h"
+
+namespace {
+
+// --help: the Linux user's summary; wrong arguments keep the program's own
+// usage text.
+constexpr std::string_view kHelpText =
+    "Usage: grenlo hf SIZE\n"
+    "       grenlo df\n"
+    "Makes a blank disk image for the KOA emulator in the current folder.\n"
+    "\n"
+    "  hf SIZE    \"hardfile\" of SIZE bytes, rounded up to a multiple of 16384\n"
+    "             (16384 to 2147467264); a K, M or G after the digits counts\n"
+    "             KiB, MiB or GiB (grenlo hf 10M)\n"
+    "  df         \"diskfile\" of 901120 bytes, an 880K Amiga floppy\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The keyword may be written in any letter case; other arguments show the\n"
+    "usage text. An existing image of that name is replaced. Nothing is printed\n"
+    "on success.\n"
+    "Exit status: 0 image made or usage text shown; 1 size out of range;\n"
+    "255 the image could not be created or written.\n"
+    "See grenlo(1).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    switch (koa::StandardOptionOf(argc, argv)) {
+        case koa::StandardOption::Help:
+            return koa::WriteStandardText("grenlo", kHelpText);
+        case koa::StandardOption::Version:
+            return koa::WriteStandardText("grenlo", koa::VersionText("grenlo"));
+        case koa::StandardOption::None:
+            break;
+    }
     // A file-size limit must show as a failed write (exit code 255), not
     // end the program with a signal.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,56 @@
-// PELK, the serial image importer. It takes no arguments: any given are
-// ignored.
-#include "importer/startup.h"
+// PELK, the serial image importer. Besides --check FILE... it takes no
+// arguments: any others given are ignored.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int main() { return RunPelk(); }
+#include "importer/startup.h"
+#include "koa_build_info.h"
+
+namespace {
+
+constexpr std::string_view kHelpText =
+    "Usage: pelk\n"
+    "       pelk --check FILE...\n"
+    "Receives an Amiga floppy image (ADF) or Kickstart ROM image from a real Amiga\n"
+    "over a null-modem serial cable into a file in the current folder, and checks\n"
+    "it. A full-screen program for a terminal of at least 80 x 24; its settings are\n"
+    "kept in PELK.CFG in the current folder. Other arguments are ignored.\n"
+    "\n"
+    "  --check FILE...  check each file as an ADF or a ROM, one line per file,\n"
+    "                   without a terminal (exit status 0 all good, 1 a bad image,\n"
+    "                   2 a file that cannot be read)\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Environment: PELK_COM1, PELK_COM2 (the devices of COM1 and COM2, default\n"
+    "/dev/ttyS0 and /dev/ttyS1), NO_COLOR (no colours).\n";
+
+// The user's guide: where it is installed for this program, or beside the
+// program in a build folder.
+std::string UserGuidePath() {
+    const std::filesystem::path folder = koa::ProgramFolder();
+    if (folder.empty()) return "PELK.DOC";
+    const std::filesystem::path installed = koa::InstalledDocument(folder, "PELK.DOC");
+    std::error_code error;
+    if (!std::filesystem::exists(installed, error) && std::filesystem::exists(folder / "PELK.DOC", error))
+        return (folder / "PELK.DOC").string();
+    return installed.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    switch (koa::StandardOptionOf(argc, argv)) {
+        case koa::StandardOption::Help:
+            return koa::WriteStandardText("pelk", std::string(kHelpText) + "The user's guide: " + UserGuidePath() +
+                                                      "\nSee pelk(1).\n");
+        case koa::StandardOption::Version:
+            return koa::WriteStandardText("pelk", koa::VersionText("pelk"));
+        case koa::StandardOption::None:
+            break;
+    }
+    return RunPelk();
+}

@@ -1,16 +1,44 @@
 // zol: lists a folder that the KOA emulator uses as a virtual Amiga volume.
+#include <csignal>
 #include <new>
 #include <string_view>
 #include <unistd.h>
 
 #include "platform/command_tail.h"
 #include "platform/dos_file.h"
+#include "platform/signals.h"
 #include "platform/stream_console.h"
 #include "platform/text_writer.h"
 #include "viewer/zol_run.h"
 #include "viewer/zol_state.h"
+#include "koa_build_info.h"
 
 namespace {
+
+// --help: the Linux user's summary; "zol /?" keeps the program's own help
+// screen.
+constexpr std::string_view kHelpText =
+    "Usage: zol [DRIVE:][PATH][.|#] [/P]\n"
+    "       zol /?\n"
+    "Lists a folder that the KOA emulator uses as a virtual Amiga volume, with the\n"
+    "Amiga name that its index #KOA.VFS gives each entry.\n"
+    "\n"
+    "  PATH       the volume's folder, a DOS path (\\ or /, X: for the folder named\n"
+    "             by DOS_DRIVE_X, letter case ignored) or the current folder;\n"
+    "             listed as DIR lists it, each entry's Amiga name appended\n"
+    "  PATH#      the index's entries that exist and have an Amiga name, sorted\n"
+    "  PATH.      every entry of the index, deleted ones too, sorted\n"
+    "  /P         pause after each screenful\n"
+    "  /?         the program's own help screen\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Environment: DOS_DRIVE_X (the folder of drive X:), COMSPEC (the command\n"
+    "interpreter that lists the folder; koacmd when unset), TEMP (the folder of\n"
+    "its temporary file), NO_COLOR (no colours).\n"
+    "Exit status: 0 after a listing, a help screen or \"This is not a KOA virtual\n"
+    "volume!\"; 255 after a fatal error, reported on standard error.\n"
+    "See zol(1).\n";
 
 // The fatal-error report: one line on standard error, after the listing so
 // far and the terminal's colours are back in order. Allocates nothing.
@@ -25,11 +53,27 @@ int ReportFatal(platform::StreamConsole* console, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    switch (koa::StandardOptionOf(argc, argv)) {
+        case koa::StandardOption::Help:
+            return koa::WriteStandardText("zol", kHelpText);
+        case koa::StandardOption::Version:
+            return koa::WriteStandardText("zol", koa::VersionText("zol"));
+        case koa::StandardOption::None:
+            break;
+    }
+    // Ctrl-C, SIGTERM, SIGHUP and a closed output pipe end zol by the same
+    // signal after the clean-up: the interpreter ended, the temporary file
+    // removed, the terminal's colours and mode restored.
+    platform::IgnoreFileSizeLimit();
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        platform::OnSignal(signalNumber, platform::CleanUpAndEndBySignal);
+    }
     try {
         platform::StreamConsole console(STDOUT_FILENO);
         try {
             const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console);
             console.Finish();
+            platform::ActOnSignals();
             // A listing that could not be written (a full disk, a closed
             // output) is a failure, not a success.
             if (console.OutputError() != 0) {

@@ -55,6 +55,7 @@ std::string Join(const std::vector<std::string>& words) {
 TEST(GrenloUsage, WrongOrMissingArgumentsShowTheUsageText) {
     const std::vector<std::vector<std::string>> calls = {
         {}, {"x"}, {"hf"}, {"hf", "0"}, {"hf", "abc"}, {"hf", "-5"}, {"hf", ""},
+        {"hf", "0K"}, {"hf", "M"}, {"hf", "-31k"}, {"-h"}, {"--Help"}, {"-help"}, {"--versio"},
         {"hf", "-32766"}, {"HF", "  -16384"}, {"hff", "16384"}, {"h", "16384"}, {""},
         {"16384"}, {"d"}, {"dff"}, {"/?"},
     };
@@ -98,6 +99,9 @@ TEST(GrenloImages, MakesTheChosenImageOfTheRightLength) {
         {{"hf", "+20"}, "hardfile", 16384},
         {{"hf", "1", "2", "3"}, "hardfile", 16384},
         {{"hf", "1", "hf", "999999"}, "hardfile", 16384},
+        {{"hf", "10M"}, "hardfile", 10485760},
+        {{"HF", "17k"}, "hardfile", 32768},
+        {{"hf", "10MB"}, "hardfile", 16384},
         {{"df"}, "diskfile", 901120},
         {{"DF"}, "diskfile", 901120},
         {{"dF", "16384"}, "diskfile", 901120},
@@ -163,7 +167,8 @@ TEST(GrenloImages, ReplacesAnExistingFileWhoseNameDiffersInCase) {
 // Sizes that round to a negative number are refused with one line on
 // standard error; an existing image is not touched.
 TEST(GrenloRefusal, SizeOutsideTheRangeLeavesEverythingAlone) {
-    const char* const texts[] = {"2147467265", "2147483647", "2147483648", "99999999999", "-32767", "-2147483648", "-99999999999"};
+    const char* const texts[] = {"2147467265", "2147483647", "2147483648", "99999999999", "-32767", "-2147483648", "-99999999999",
+                                 "2G", "2097137K", "-32K", "-1G"};
     const std::string oldImage = "old image, kept";
     for (const char* text : texts) {
         SCOPED_TRACE(std::string("size ") + text);

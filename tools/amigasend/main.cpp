@@ -2,17 +2,33 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/amigasend/sender.h"
+#include "koa_build_info.h"
 
 namespace {
 
 void OnStopSignal(int) { amigasend::RequestStop(); }
 
+constexpr std::string_view kStandardOptionsText =
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "A tool for testing: it checks a receiver or a cable set-up without an Amiga.\n"
+    "See amigasend(1).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    switch (koa::StandardOptionOf(argc, argv)) {
+        case koa::StandardOption::Help:
+            return koa::WriteStandardText("amigasend", amigasend::UsageText() + std::string(kStandardOptionsText));
+        case koa::StandardOption::Version:
+            return koa::WriteStandardText("amigasend", koa::VersionText("amigasend"));
+        case koa::StandardOption::None:
+            break;
+    }
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
     sigemptyset(&stop.sa_mask);
@@ -26,7 +42,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!amigasend::ParseOptions(args, options, error)) {
         if (error == "help") {
-            std::cout << amigasend::UsageText();
+            std::cout << amigasend::UsageText() << kStandardOptionsText;
             return 0;
         }
         std::cerr << "amigasend: " << error << "\n" << amigasend::UsageText();

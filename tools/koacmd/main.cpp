@@ -3,11 +3,45 @@
 #include <string>
 #include <string_view>
 
+#include "platform/signals.h"
 #include "platform/text_writer.h"
 #include "tools/koacmd/dir_command.h"
 #include "tools/koacmd/interpreter.h"
+#include "koa_build_info.h"
+
+namespace {
+
+constexpr std::string_view kHelpText =
+    "Usage: koacmd /C COMMAND\n"
+    "The stand-in for the DOS command interpreter that zol runs to list a folder.\n"
+    "Runs one command, given as one argument, and ends; the one command it knows\n"
+    "is DIR:\n"
+    "\n"
+    "  dir [>FILE | >>FILE] [PATH] [/-P] [/-B] [/-W] [/-S]\n"
+    "\n"
+    "PATH and FILE are DOS paths (X: for the folder named by DOS_DRIVE_X, letter\n"
+    "case ignored) or host paths; a word in double quotes is one literal path.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 listing written; 1 DIR gave a message instead; 2 command not\n"
+    "understood; 3 the output could not be written.\n"
+    "See koacmd(1).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit shows as a failed write of DIR's output.
+    platform::IgnoreFileSizeLimit();
+    switch (koa::StandardOptionOf(argc, argv)) {
+        case koa::StandardOption::Help:
+            return koa::WriteStandardText("koacmd", kHelpText);
+        case koa::StandardOption::Version:
+            return koa::WriteStandardText("koacmd", koa::VersionText("koacmd"));
+        case koa::StandardOption::None:
+            break;
+    }
     const bool commandGiven = argc >= 3 && (std::string_view(argv[1]) == "/C" || std::string_view(argv[1]) == "/c");
     if (!commandGiven) {
         platform::WriteAll(2, "usage: koacmd /C \"command\"\n"
