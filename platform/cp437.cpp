@@ -97,4 +97,25 @@ std::string Cp437StringToUtf8(std::string_view cp437) {
     return out;
 }
 
+std::pair<std::string, bool> Latin1UmlautsToCp437(std::string_view name) {
+    std::string converted(name);
+    bool replaced = false;
+    for (char& c : converted) {
+        unsigned char code = static_cast<unsigned char>(c);
+        switch (code) {
+        case 228: code = 132; break;  // a umlaut
+        case 246: code = 148; break;  // o umlaut
+        case 252: code = 129; break;  // u umlaut
+        case 196: code = 142; break;  // A umlaut
+        case 214: code = 153; break;  // O umlaut
+        case 220: code = 154; break;  // U umlaut
+        case 223: code = 225; break;  // sharp s
+        default: continue;
+        }
+        c = static_cast<char>(code);
+        replaced = true;
+    }
+    return {converted, replaced};
+}
+
 }  // namespace platform

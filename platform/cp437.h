@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -17,5 +18,10 @@ std::string_view Cp437ToUtf8(unsigned char code);
 // control code in data never reaches a terminal as a control code.
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
 std::string Cp437StringToUtf8(std::string_view cp437);
+
+// An Amiga name (ISO 8859-1) for the PC screen: the seven German letters
+// (\xE4 \xF6 \xFC \xC4 \xD6 \xDC \xDF) become their code page 437 codes, every
+// other byte stays. Second: whether any was replaced.
+std::pair<std::string, bool> Latin1UmlautsToCp437(std::string_view name);
 
 }  // namespace platform
