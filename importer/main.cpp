@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "importer/check_command.h"
 #include "importer/startup.h"
 #include "koa_build_info.h"
 
@@ -52,5 +53,7 @@ int main(int argc, char** argv) {
         case koa::StandardOption::None:
             break;
     }
+    if (argc >= 2 && std::string_view(argv[1]) == "--check")
+        return pelk::RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     return RunPelk();
 }

@@ -8,8 +8,8 @@ KOA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export KOA_ROOT
 
 # What each package is for is listed in the README. The programs' own build
-# (and the demo) need only the first four; the tests need them all.
-KOA_BUILD_PACKAGES=(g++ cmake ninja-build python3)
+# (and the demo) need only the first five; the tests need them all.
+KOA_BUILD_PACKAGES=(g++ cmake ninja-build python3 zlib1g-dev)
 KOA_PACKAGES=("${KOA_BUILD_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev tmux procps time dpkg-dev file lintian)
 
 koa_missing_packages() {

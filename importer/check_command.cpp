@@ -1,0 +1,106 @@
+// pelk --check: reads each file in batches through the image checker.
+#include "importer/check_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "importer/image_check.h"
+
+namespace pelk {
+
+namespace {
+
+constexpr std::size_t kBatchBytes = 65536;
+
+// An open file descriptor, closed on every way out.
+struct FileHandle {
+    int fd = -1;
+    ~FileHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads `count` bytes or up to the end; false with errno set on a failure.
+bool ReadSome(int fd, unsigned char* to, std::size_t count, std::size_t& got) {
+    got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, to + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Checks one file; false with `reason` filled when it cannot be read.
+bool CheckFile(const std::string& path, ImageReport& report, std::string& reason) {
+    FileHandle file;
+    // Not blocking: a FIFO or a device must not hold the check.
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file.fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat facts {};
+    if (::fstat(file.fd, &facts) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(facts.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        reason = "not a regular file";
+        return false;
+    }
+    std::vector<unsigned char> batch(kBatchBytes);
+    std::size_t got = 0;
+    if (!ReadSome(file.fd, batch.data(), batch.size(), got)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    // The size the file has now decides the kind; the checks then see
+    // every byte that is actually read.
+    ImageChecker checker(GuessKind({batch.data(), got}, static_cast<std::uint64_t>(facts.st_size)));
+    while (got > 0) {
+        checker.Add({batch.data(), got});
+        if (!ReadSome(file.fd, batch.data(), batch.size(), got)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+    }
+    report = checker.Finish();
+    return true;
+}
+
+}  // namespace
+
+int RunCheckCommand(std::span<const std::string> files, std::ostream& out, std::ostream& err) {
+    if (files.empty()) {
+        err << "pelk: --check needs one or more image files: pelk --check FILE...\n";
+        return 2;
+    }
+    int exitCode = 0;
+    for (const std::string& path : files) {
+        ImageReport report;
+        std::string reason;
+        if (!CheckFile(path, report, reason)) {
+            out.flush();
+            err << "pelk: " << path << ": " << reason << '\n';
+            exitCode = 2;
+            continue;
+        }
+        out << CheckLine(path, report) << '\n';
+        if (!VerdictGood(report.verdict) && exitCode == 0) exitCode = 1;
+    }
+    out.flush();
+    return exitCode;
+}
+
+}  // namespace pelk

@@ -1,0 +1,182 @@
+// pelk --check: lines and exit codes on good, damaged and unreadable files,
+// in the program's own function and through the built program.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "importer/check_command.h"
+#include "importer/image_check.h"
+#include "tests/importer/image_builder.h"
+#include "tests/support/test_support.h"
+
+using namespace testimages;
+
+namespace {
+
+std::string Crc(const Bytes& bytes) {
+    pelk::Crc32 crc;
+    crc.Update(bytes);
+    return pelk::HexText(crc.Value());
+}
+
+// A folder of images, each written once for all the tests.
+class CheckFolder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new testsupport::ScratchDir;
+        good = DosDisk(kDD, 1, "Workbench");
+        damaged = good;
+        damaged[RootOffset(kDD) + 100] ^= 1;
+        nonDos = good;
+        nonDos[0] = 0;
+        rom = Rom(524288, 0x1114, 40, 68);
+        swapped = SwappedInPairs(Rom(262144, 0x1111, 34, 5));
+        noise = RandomBytes(262144, 77);
+        testsupport::WriteFile(Path("good.adf"), AsString(good));
+        testsupport::WriteFile(Path("damaged.adf"), AsString(damaged));
+        testsupport::WriteFile(Path("game.adf"), AsString(nonDos));
+        testsupport::WriteFile(Path("kick.rom"), AsString(rom));
+        testsupport::WriteFile(Path("swapped.rom"), AsString(swapped));
+        testsupport::WriteFile(Path("noise.bin"), AsString(noise));
+        testsupport::WriteFile(Path("empty.adf"), "");
+        std::filesystem::create_directory(Path("folder"));
+        ::mkfifo(Path("pipe").c_str(), 0600);
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static std::string Path(const std::string& name) { return (*dir / name).string(); }
+
+    struct Outcome {
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    static Outcome RunCheck(const std::vector<std::string>& names) {
+        std::vector<std::string> files;
+        for (const std::string& name : names) files.push_back(Path(name));
+        std::ostringstream out;
+        std::ostringstream err;
+        const int exitCode = pelk::RunCheckCommand(files, out, err);
+        return {exitCode, out.str(), err.str()};
+    }
+
+    static testsupport::ScratchDir* dir;
+    static Bytes good, damaged, nonDos, rom, swapped, noise;
+};
+
+testsupport::ScratchDir* CheckFolder::dir = nullptr;
+Bytes CheckFolder::good, CheckFolder::damaged, CheckFolder::nonDos, CheckFolder::rom, CheckFolder::swapped,
+    CheckFolder::noise;
+
+TEST_F(CheckFolder, OneLinePerFile) {
+    struct Case {
+        const char* name;
+        std::string line;  // behind "<path>: "
+    };
+    const std::vector<Case> cases = {
+        {"good.adf", "901120 bytes, CRC-32 " + Crc(good) + ", ADF DD FFS, \"Workbench\", OK"},
+        {"damaged.adf",
+         "901120 bytes, CRC-32 " + Crc(damaged) + ", ADF DD FFS, \"Workbench\", DAMAGED - root block 880 checksum wrong"},
+        {"game.adf", "901120 bytes, CRC-32 " + Crc(nonDos) + ", ADF DD, NON-DOS"},
+        {"kick.rom", "524288 bytes, CRC-32 " + Crc(rom) + ", ROM 512K 40.68, OK"},
+        {"swapped.rom", "262144 bytes, CRC-32 " + Crc(swapped) +
+                            ", ROM 256K 34.5, SWAPPED - bytes swapped in pairs, checksum right once swapped back"},
+        {"noise.bin", "262144 bytes, CRC-32 " + Crc(noise) + ", ROM 256K, UNKNOWN - no ROM header"},
+        {"empty.adf", "0 bytes, CRC-32 00000000, ADF, DAMAGED - not a standard floppy size"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunCheck({c.name});
+        EXPECT_EQ(outcome.out, Path(c.name) + ": " + c.line + "\n") << c.name;
+        EXPECT_EQ(outcome.err, "") << c.name;
+    }
+}
+
+TEST_F(CheckFolder, ExitCodeIsTheWorstOfAllFiles) {
+    struct Case {
+        std::vector<std::string> names;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"good.adf"}, 0},
+        {{"good.adf", "game.adf", "kick.rom"}, 0},
+        {{"damaged.adf"}, 1},
+        {{"good.adf", "swapped.rom"}, 1},
+        {{"noise.bin", "good.adf"}, 1},
+        {{"missing.adf"}, 2},
+        {{"damaged.adf", "missing.adf", "good.adf"}, 2},
+        {{"missing.adf", "damaged.adf"}, 2},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunCheck(c.names);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.names.front() << " and " << c.names.size() - 1 << " more";
+        // Every readable file still gets its line, in order.
+        std::size_t lines = 0;
+        for (const char ch : outcome.out) lines += ch == '\n';
+        std::size_t readable = 0;
+        for (const std::string& name : c.names) readable += name != "missing.adf";
+        EXPECT_EQ(lines, readable);
+    }
+}
+
+TEST_F(CheckFolder, FilesThatCannotBeReadAreNamedOnStandardError) {
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing.adf", "No such file or directory"},
+        {"folder", "Is a directory"},
+        {"pipe", "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunCheck({c.name});
+        EXPECT_EQ(outcome.exitCode, 2) << c.name;
+        EXPECT_EQ(outcome.out, "") << c.name;
+        EXPECT_EQ(outcome.err, "pelk: " + Path(c.name) + ": " + c.reason + "\n") << c.name;
+    }
+}
+
+TEST_F(CheckFolder, FileWithoutReadPermissionIsNamed) {
+    const testsupport::ScratchDir own;
+    const std::string locked = (own / "locked.adf").string();
+    testsupport::WriteFile(locked, AsString(good));
+    ::chmod(locked.c_str(), 0200);
+    EXPECT_TRUE(testsupport::RunUnprivileged(own.path(), [&] {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(pelk::RunCheckCommand(std::vector<std::string>{locked}, out, err), 2);
+        EXPECT_EQ(err.str(), "pelk: " + locked + ": Permission denied\n");
+    }));
+}
+
+TEST_F(CheckFolder, NoFilesIsAnError) {
+    const Outcome outcome = RunCheck({});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("pelk --check FILE"), std::string::npos);
+}
+
+// The built program: no terminal, no PELK.CFG, the lines on standard output.
+TEST_F(CheckFolder, ProgramChecksWithoutTouchingTheTerminalOrTheConfiguration) {
+    const testsupport::ScratchDir work;
+    testsupport::RunOptions options;
+    options.workDir = work.path();
+    const testsupport::RunResult result = testsupport::Run(
+        {testsupport::BinPath("pelk"), "--check", Path("good.adf"), Path("damaged.adf"), Path("missing.adf")}, options);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, Path("good.adf") + ": 901120 bytes, CRC-32 " + Crc(good) +
+                              ", ADF DD FFS, \"Workbench\", OK\n" + Path("damaged.adf") + ": 901120 bytes, CRC-32 " +
+                              Crc(damaged) + ", ADF DD FFS, \"Workbench\", DAMAGED - root block 880 checksum wrong\n");
+    EXPECT_EQ(result.err, "pelk: " + Path("missing.adf") + ": No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "pelk --check left files behind";
+
+    const testsupport::RunResult good2 = testsupport::Run({testsupport::BinPath("pelk"), "--check", Path("kick.rom")}, options);
+    EXPECT_EQ(good2.exitCode, 0);
+    EXPECT_EQ(good2.out.find('\x1b'), std::string::npos) << "no terminal control";
+}
+
+}  // namespace
