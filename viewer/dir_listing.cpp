@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/child_process.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/key_pause.h"
+#include "platform/signals.h"
 #include "viewer/internal_listing.h"
 
 namespace zol {
@@ -67,15 +70,19 @@ public:
         if (!folder.exists || !folder.isFolder) throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
         for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
             const std::string name = RandomTempName();
-            const std::string hostPath = platform::JoinHostPath(folder.hostPath, name);
-            const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // The name is known to the clean-up before the file exists, so
+            // that no way out leaves it behind.
+            hostPath_ = platform::JoinHostPath(folder.hostPath, name);
+            platform::RemoveFileOnSignals(hostPath_.c_str());
+            const int fd = ::open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int openError = errno;
             if (fd >= 0) {
                 ::close(fd);
-                hostPath_ = hostPath;
-                platform::RemoveFileOnSignals(hostPath_.c_str());
                 return DosName(name);
             }
-            if (errno != EEXIST) throw FatalError{platform::DosErrorText(platform::DosErrorFromErrno(errno))};
+            platform::RemoveFileOnSignals(nullptr);  // someone else's file, or none
+            hostPath_.clear();
+            if (openError != EEXIST) throw FatalError{platform::DosErrorText(platform::DosErrorFromErrno(openError))};
         }
         throw FatalError{platform::DosErrorText(platform::kDosAccessDenied)};
     }
@@ -95,6 +102,25 @@ private:
     std::string dosFolder_;
     std::string hostPath_;
 };
+
+// How the interpreter ended decides whether its output is a listing. One
+// that ended by a signal, or with a non-zero code and nothing written, ran
+// no DIR; one that ended non-zero after writing is DIR with a message of its
+// own ("File not found"), which is listed. Output that reached the file-size
+// limit was cut short and is no listing either.
+void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::string& hostPath) {
+    if (!outcome.started) throw FatalError{outcome.startError == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
+    if (outcome.endSignal != 0) throw FatalError{kIllegalFunctionCall};
+    if (outcome.exitCode == 0) return;
+    struct stat written {};
+    if (::stat(hostPath.c_str(), &written) != 0) return;  // reading it says what is wrong
+    if (written.st_size == 0) throw FatalError{kIllegalFunctionCall};
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(written.st_size) >= limit.rlim_cur) {
+        throw FatalError{platform::DosErrorText(platform::kDosDiskFull)};
+    }
+}
 
 std::string InterpreterProgram() {
     const std::string comspec = EnvironmentValue("COMSPEC");
@@ -176,14 +202,14 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
     }
     const std::string dirCommand = BuildDirCommand(temp.Create(), directory);
 
-    const platform::ChildOutcome outcome = platform::RunCommandInterpreter(InterpreterProgram(), dirCommand);
-    if (!outcome.started) throw FatalError{outcome.startError == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
+    CheckInterpreterEnd(platform::RunCommandInterpreter(InterpreterProgram(), dirCommand), temp.HostPath());
 
     platform::DosFile file;
     const int openError = file.OpenHost(temp.HostPath());
     if (openError != 0) throw FatalError{platform::DosErrorText(openError)};
     const AmigaNameFinder finder(table);
     while (!file.AtTextEnd()) {
+        platform::ActOnSignals();
         const std::string dirLine = file.ReadLine();
         ListDirLine(dirLine, finder, console);
         ++lines.lineCount;
