@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test:
 # the unit and end-to-end tests (plain and under ASan + UBSan), then the
-# fuzz targets over their corpora and for a short bounded time.
+# fuzz targets over their corpora and for a short bounded time; then the
+# Debian package (scripts/check_package.sh).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cd "$KOA_ROOT"
@@ -14,6 +15,9 @@ koa_build asan
 ctest --preset asan -j "$(nproc)" || status=1
 
 bash scripts/fuzz.sh || status=1
+
+# The Debian package: built from the release build and checked as installed.
+bash scripts/check_package.sh || status=1
 
 if [ "$status" -eq 0 ]; then echo "All tests passed."; else echo "Some tests FAILED."; fi
 exit "$status"
