@@ -1,5 +1,6 @@
 #include "viewer/dir_listing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii_case.h"
 #include "platform/child_process.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -62,6 +64,7 @@ public:
 
     // The name DIR gets for a file called `name` in the temporary folder.
     std::string DosName(std::string_view name) const { return dosFolder_ + "\\" + std::string(name); }
+    const std::string& Folder() const { return dosFolder_; }
 
     // Creates the file; returns its name as DIR gets it.
     std::string Create() {
@@ -152,21 +155,40 @@ std::string LineDosName(std::string_view dirLine) {
     return UpperCase(name);
 }
 
-// A host folder may have blanks inside its name, which DOS names never
-// had: such a word goes to the interpreter in double quotes, so that it
-// stays one word. Blanks at its end stay as they are, outside any quotes
-// (the interpreter drops them, as DOS's did).
-std::string CommandWord(std::string_view word) {
+bool IsPlainNameCharacter(char c) {
+    if (platform::IsAsciiLetter(c) || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+    case '\\': case '/': case ':': case '.': case '_': case '-': case '~': case '#': case '$':
+    case '@': case '!': case '+': case '(': case ')': case '[': case ']': case '{': case '}': case '\'':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CanBeQuoted(std::string_view word) { return word.find('"') == std::string_view::npos; }
+
+// A host folder may have any byte but '/' in its name. A word that holds
+// anything but plain name characters (a blank, a tab, '>', '<', '|', ...)
+// goes to the interpreter in double quotes, where it is one literal path:
+// never a redirection, a pipe or a switch. So does a parameter that starts
+// with '/', which could read as a switch ("/P"); the word after '>' is never
+// one. Blanks at its end stay as they are, outside the quotes (the
+// interpreter drops them, as DOS's did). A word holding '"' cannot be
+// quoted; the caller refuses it before this.
+std::string CommandWord(std::string_view word, bool parameter) {
     const std::string_view kept = word.substr(0, word.find_last_not_of(' ') + 1);
-    if (kept.find(' ') == std::string_view::npos) return std::string(word);
+    const bool plain = std::all_of(kept.begin(), kept.end(), IsPlainNameCharacter) &&
+                       !(parameter && !kept.empty() && kept.front() == '/');
+    if (plain) return std::string(word);
     return '"' + std::string(kept) + '"' + std::string(word.substr(kept.size()));
 }
 
 std::string BuildDirCommand(std::string_view tempFileName, std::string_view directory) {
     std::string command = "dir >";
-    command += CommandWord(tempFileName);
+    command += CommandWord(tempFileName, false);
     command += ' ';
-    command += CommandWord(directory);
+    command += CommandWord(directory, true);
     command += " /-p /-b /-w /-s";
     return command;
 }
@@ -196,6 +218,12 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
     if (directory.size() > 1) directory.pop_back();
 
     TempFile temp;
+    // A '"' in the volume's path or in the temporary folder's could end the
+    // quotes around it, and the rest would be read as redirections: such a
+    // path is refused before anything is created or started.
+    if (!CanBeQuoted(directory) || !CanBeQuoted(temp.Folder())) {
+        throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
+    }
     // The length is known before the file exists: every unique name is as long.
     if (BuildDirCommand(temp.DosName(RandomTempName()), directory).size() > kMaxDirCommandLength) {
         throw FatalError{kIllegalFunctionCall};

@@ -42,6 +42,18 @@ TEST(KoacmdCommandLine, DirCommands) {
         {"dir \"/tmp/my folder\" >\"/tmp/out file\"", true, false, "/tmp/out file", {"/tmp/my folder"}, {}},
         {"dir a b", false, false, "", {"a", "b"}, {}},
         {"dir >", true, false, "", {}, {}},
+        // A quoted word is one literal path: no redirection, pipe or switch inside.
+        {"dir >\"/t/a>b\\Z.TMP\" \"C:\\VOL>NOTES.TXT\" /-p", true, false, "/t/a>b\\Z.TMP", {"C:\\VOL>NOTES.TXT"}, {"/-p"}},
+        {"dir >T \"../games>>notes.txt\"", true, false, "T", {"../games>>notes.txt"}, {}},
+        {"dir >T \"A<B\"", true, false, "T", {"A<B"}, {}},
+        {"dir >T \"A|MORE\"", true, false, "T", {"A|MORE"}, {}},
+        {"dir >T \"A\tB\"", true, false, "T", {"A\tB"}, {}},
+        {"dir >\"T\tX\" V", true, false, "T\tX", {"V"}, {}},
+        {"dir >T \"/P\" \"/-s\" \"/A:H\"", true, false, "T", {"/P", "/-s", "/A:H"}, {}},
+        {"dir >T /\"P\"", true, false, "T", {"/P"}, {}},
+        {"dir \"a b\"c>d", true, false, "d", {"a bc"}, {}},
+        {"dir \"open>x", false, false, "", {"open>x"}, {}},
+        {"dir \"\"", false, false, "", {""}, {}},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseCommand(c.text);

@@ -138,7 +138,7 @@ TEST_F(DirListing, MergeRules) {
 
     ASSERT_EQ(List(MergeTable()), "");
     const std::size_t fixed = cases.size();
-    ASSERT_EQ(console.lines.size(), fixed + 3);
+    ASSERT_EQ(console.lines.size(), fixed + 4);
     for (std::size_t i = 0; i < fixed; ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + c.dirLine);
@@ -157,10 +157,11 @@ TEST_F(DirListing, MergeRules) {
             EXPECT_EQ(pieces[1].colour, c.nameColour);
         }
     }
-    // CR alone ends a line; an LF that does not follow a CR is text; Ctrl-Z ends the file.
+    // CR alone and LF alone end a line too; Ctrl-Z ends the file.
     EXPECT_EQ(console.lines[fixed].Text(), "CR only");
-    EXPECT_EQ(console.lines[fixed + 1].Text(), "LF\nstays inside");
-    EXPECT_EQ(console.lines[fixed + 2].Text(), "last line");
+    EXPECT_EQ(console.lines[fixed + 1].Text(), "LF");
+    EXPECT_EQ(console.lines[fixed + 2].Text(), "stays inside");
+    EXPECT_EQ(console.lines[fixed + 3].Text(), "last line");
     EXPECT_TRUE(console.open.pieces.empty());
     EXPECT_EQ(console.Colour(), kNormal);
     EXPECT_TRUE(TempFolderEmpty());
@@ -188,13 +189,35 @@ TEST_F(DirListing, CommandGivenToTheInterpreter) {
     }
 }
 
-TEST(BuildDirCommand, NamesWithBlanksInsideAreQuoted) {
+TEST(BuildDirCommand, WordsWithMoreThanNameCharactersAreQuoted) {
     struct Case {
-        const char* temp;
-        const char* directory;
-        const char* command;
+        std::string temp;
+        std::string directory;
+        std::string command;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
+        // Every character that the interpreter would act on, in TEMP's
+        // folder, in the volume's folder and in a parent folder.
+        {"/T>X\\Z.TMP", "V", "dir >\"/T>X\\Z.TMP\" V /-p /-b /-w /-s"},
+        {"/T>>X\\Z.TMP", "V", "dir >\"/T>>X\\Z.TMP\" V /-p /-b /-w /-s"},
+        {"/T<X\\Z.TMP", "V", "dir >\"/T<X\\Z.TMP\" V /-p /-b /-w /-s"},
+        {"/T|X\\Z.TMP", "V", "dir >\"/T|X\\Z.TMP\" V /-p /-b /-w /-s"},
+        {"/T\tX\\Z.TMP", "V", "dir >\"/T\tX\\Z.TMP\" V /-p /-b /-w /-s"},
+        {"T", "../GAMES>NOTES.TXT", "dir >T \"../GAMES>NOTES.TXT\" /-p /-b /-w /-s"},
+        {"T", "VOL>>LOG", "dir >T \"VOL>>LOG\" /-p /-b /-w /-s"},
+        {"T", "A>/VOL", "dir >T \"A>/VOL\" /-p /-b /-w /-s"},
+        {"T", "A</VOL", "dir >T \"A</VOL\" /-p /-b /-w /-s"},
+        {"T", "A|/VOL", "dir >T \"A|/VOL\" /-p /-b /-w /-s"},
+        {"T", "A\t/VOL", "dir >T \"A\t/VOL\" /-p /-b /-w /-s"},
+        {"T", "A&B;C,D=E%F^G*H?I", "dir >T \"A&B;C,D=E%F^G*H?I\" /-p /-b /-w /-s"},
+        {"T", "\xE4RGER", "dir >T \"\xE4RGER\" /-p /-b /-w /-s"},
+        {"T", "A\x1b" "B", "dir >T \"A\x1b" "B\" /-p /-b /-w /-s"},
+        // A directory that starts with '/' could read as a switch; the word after '>' cannot.
+        {"/TMP\\Z.TMP", "/P", "dir >/TMP\\Z.TMP \"/P\" /-p /-b /-w /-s"},
+        {"T", "/HOME/ANN/VOL", "dir >T \"/HOME/ANN/VOL\" /-p /-b /-w /-s"},
+        // Plain name characters go as they are.
+        {"T", "C:\\KOA\\A_B-C~1.$$$", "dir >T C:\\KOA\\A_B-C~1.$$$ /-p /-b /-w /-s"},
+        {"T", "X#@!+()[]{}'", "dir >T X#@!+()[]{}' /-p /-b /-w /-s"},
         {"C:\\TMP\\ZOL1.TMP", "C:\\KOA\\TEMP", "dir >C:\\TMP\\ZOL1.TMP C:\\KOA\\TEMP /-p /-b /-w /-s"},
         {"T", "", "dir >T  /-p /-b /-w /-s"},
         {"/my temp\\Z.TMP", "/HOME/AMIGA VOL", "dir >\"/my temp\\Z.TMP\" \"/HOME/AMIGA VOL\" /-p /-b /-w /-s"},
@@ -203,6 +226,33 @@ TEST(BuildDirCommand, NamesWithBlanksInsideAreQuoted) {
         {"T", "MY VOL ", "dir >T \"MY VOL\"  /-p /-b /-w /-s"},
     };
     for (const auto& c : cases) EXPECT_EQ(BuildDirCommand(c.temp, c.directory), c.command) << c.directory;
+}
+
+// A '"' would end the quotes: such a path is refused before anything is
+// created and before the interpreter starts.
+TEST_F(DirListing, PathsWithAQuoteAreRefused) {
+    WriteFile(dir / "output", "x\r\n");
+    fs::create_directories(dir / "t\"x");
+    struct Case {
+        const char* what;
+        std::string volumePath;
+        std::string temp;
+    };
+    const std::vector<Case> cases = {
+        {"volume folder", "VOL\"X\\", (dir / "temp").string()},
+        {"parent folder", "A\"\\VOL\\", (dir / "temp").string()},
+        {"TEMP", "VOL\\", (dir / "t\"x").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "log");
+        ::setenv("TEMP", c.temp.c_str(), 1);
+        EXPECT_EQ(List(EntryTable{}, c.volumePath), "Path not found");
+        EXPECT_FALSE(fs::exists(dir / "log")) << "the interpreter must not be started";
+        EXPECT_TRUE(TempFolderEmpty());
+        EXPECT_TRUE(fs::is_empty(dir / "t\"x"));
+        EXPECT_TRUE(console.lines.empty());
+    }
 }
 
 TEST_F(DirListing, TemporaryFolderWithoutTemp) {

@@ -23,13 +23,16 @@ public:
     }
 
     // A word up to the next blank, ">", "<" or "|" outside double quotes.
-    std::string ReadWord() {
+    // `quoted`: some of it stood in double quotes.
+    std::string ReadWord(bool& quotedPart) {
         std::string word;
         bool quoted = false;
+        quotedPart = false;
         while (!AtEnd()) {
             const char c = Peek();
             if (c == '"') {
                 quoted = !quoted;
+                quotedPart = true;
                 ++pos_;
                 continue;
             }
@@ -92,11 +95,14 @@ ParsedCommand ParseCommand(std::string_view text) {
                 result.append = true;
             }
             scanner.SkipBlanks();
-            result.redirectTarget = scanner.ReadWord();
+            bool quoted = false;
+            result.redirectTarget = scanner.ReadWord(quoted);
             continue;
         }
-        std::string word = scanner.ReadWord();
-        if (IsSwitchWord(word))
+        bool quoted = false;
+        std::string word = scanner.ReadWord(quoted);
+        // A word in quotes is one literal path, whatever it holds.
+        if (!quoted && IsSwitchWord(word))
             result.switches.push_back(std::move(word));
         else
             result.parameters.push_back(std::move(word));

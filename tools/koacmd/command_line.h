@@ -25,8 +25,10 @@ struct ParsedCommand {
 
 // Splits the command text into the command word, output redirections and
 // words. Blanks and tabs separate words; ">" (or ">>") and its file name may be
-// glued to the words around them or stand apart; a pair of double quotes keeps
-// blanks inside one word (the quotes are dropped). The command word ends at a
+// glued to the words around them or stand apart; what stands in double quotes
+// is literal text of its word (blanks, tabs, ">", "<", "|" included; the
+// quotes are dropped), and a word with quotes in it is always a path, never
+// a switch; a quote left open runs to the end. The command word ends at a
 // blank, "/", ">", "<" or "|". A word is a switch when it is "/" and one
 // letter, "/-" and one letter, or "/" a letter ":" and more; every other word
 // (including host paths such as "/tmp/x") is a parameter. Several
