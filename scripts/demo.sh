@@ -12,7 +12,8 @@ KOA tools demo. It will show, in a scratch folder:
   1. grenlo making a blank floppy image and a blank hard-disk image;
   2. zol listing a sample virtual Amiga volume in its three modes;
   3. pelk receiving a floppy image from a simulated Amiga over a
-     pseudo-terminal (only when this runs in a terminal; you press the keys).
+     pseudo-terminal (only when this runs in a terminal; you press the keys),
+     and pelk --check telling whether the image is whole.
 
 TEXT
 echo "Building zol, grenlo and pelk… (a first build takes under a minute)"
@@ -34,8 +35,8 @@ cd "$scratch"
 
 echo "== grenlo df: a blank 880K floppy image"
 "$bin/grenlo" df
-echo "== grenlo hf 1000000: a blank hard-disk image, rounded up to 16K"
-"$bin/grenlo" hf 1000000
+echo "== grenlo hf 10M: a blank hard-disk image of 10 MiB"
+"$bin/grenlo" hf 10M
 ls -ls "$scratch"
 echo "(the first column is the space each image takes on disk: they are sparse)"
 
@@ -156,9 +157,13 @@ TEXT
         else
             echo "$(basename "$received"): $(stat -c %s "$received") bytes, not the whole image"
         fi
+        echo "== pelk --check $(basename "$received"): the same checks pelk showed after the transfer"
+        (cd "$pelkdir" && "$bin/pelk" --check "$(basename "$received")") || true
     done
 else
-    echo "(skipped: pelk needs a terminal; run this script in one)"
+    echo "(the transfer is skipped: pelk's screen needs a terminal; run this script in one)"
+    echo "== pelk --check sample.adf: the checks pelk makes on every image it receives"
+    (cd "$pelkdir" && "$bin/pelk" --check sample.adf) || true
 fi
 echo
 echo "The programs are in $bin; see README.md for installing them."
