@@ -40,6 +40,9 @@ int RunGrenlo(std::span<const std::string_view> arguments, int outFd, int errFd)
         case ImageOutcome::CannotCreate:
             WriteErrorLine(errFd, "cannot create " + fileName + ": " + std::strerror(result.error));
             return kExitImageFailed;
+        case ImageOutcome::NotRegular:
+            WriteErrorLine(errFd, "cannot create " + fileName + ": Not a regular file");
+            return kExitImageFailed;
         case ImageOutcome::WriteFailed:
             break;
     }

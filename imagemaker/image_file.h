@@ -10,6 +10,7 @@ namespace imagemaker {
 enum class ImageOutcome {
     Made,           // the file was made and closed
     CannotCreate,   // the file could not be created or truncated; `error` says why
+    NotRegular,     // the name is a FIFO, device or socket: refused, left alone
     WriteFailed,    // the last byte could not be written, or the close failed
 };
 
@@ -24,8 +25,9 @@ struct ImageResult {
 // `name` itself, the name a new file gets.
 std::string ImageFileName(const char* name);
 
-// Creates `fileName` (truncating any file of that name), moves the write
-// position to `size` - 1 and writes one byte of 0. `size` is at least 1.
+// Creates `fileName` (truncating any regular file of that name), moves the
+// write position to `size` - 1 and writes one byte of 0. `size` is at least
+// 1. A FIFO, device or socket of that name is refused without waiting.
 ImageResult MakeImage(const std::string& fileName, std::int32_t size);
 
 }  // namespace imagemaker

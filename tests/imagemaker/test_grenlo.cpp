@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +38,14 @@ const std::string kUsage =
 
 RunResult RunGrenlo(const ScratchDir& dir, std::vector<std::string> arguments, RunOptions options = {}) {
     arguments.insert(arguments.begin(), testsupport::BinPath("grenlo"));
+    options.workDir = dir.path();
+    return Run(arguments, options);
+}
+
+// For a grenlo that might wait: stopped after 20 s (exit code 124).
+RunResult RunGrenloWithin20Seconds(const ScratchDir& dir, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/usr/bin/timeout", "20", testsupport::BinPath("grenlo")});
+    RunOptions options;
     options.workDir = dir.path();
     return Run(arguments, options);
 }
@@ -221,6 +232,66 @@ TEST(GrenloFailures, ReadOnlyImageFileIsReportedWith255) {
         EXPECT_EQ(r.err, "grenlo: cannot create hardfile: Permission denied\n");
     }));
     EXPECT_EQ(testsupport::ReadFile(dir / "hardfile"), "read-only");
+}
+
+// An image name that is a FIFO, a device or a socket is refused at once
+// with the reason, and left as it is: grenlo never waits on it (a FIFO
+// without a reader) and never writes into it (a FIFO that has one).
+TEST(GrenloFailures, SpecialFileAsTheImageIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* what;
+        const char* keyword;
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::file_status&)> stillThere;
+    };
+    const auto makeFifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); };
+    const auto isFifo = [](const fs::file_status& st) { return st.type() == fs::file_type::fifo; };
+    const Case cases[] = {
+        {"FIFO without a reader", "hf", "hardfile", makeFifo, isFifo},
+        {"FIFO without a reader", "df", "diskfile", makeFifo, isFifo},
+        {"link to a character device", "hf", "hardfile",
+         [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+         [](const fs::file_status& st) { return st.type() == fs::file_type::character; }},
+        {"socket", "df", "diskfile",
+         [](const fs::path& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(p.string().size(), sizeof(address.sun_path));
+             p.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+             ::close(fd);
+         },
+         [](const fs::file_status& st) { return st.type() == fs::file_type::socket; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " as " + c.name);
+        ScratchDir dir;
+        c.make(dir / c.name);
+        // A limit of its own, so that a grenlo that waits ends the case.
+        const RunResult r = RunGrenloWithin20Seconds(dir, {c.keyword, "1M"});
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("grenlo: cannot create ") + c.name + ": Not a regular file\n");
+        EXPECT_TRUE(c.stillThere(fs::symlink_status(dir / c.name)) || c.stillThere(fs::status(dir / c.name)));
+    }
+}
+
+// A FIFO that has a reader could be opened for writing: it is refused all
+// the same, and its reader gets nothing.
+TEST(GrenloFailures, FifoWithAReaderGetsNothing) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir / "hardfile").c_str(), 0666), 0);
+    const int reader = ::open((dir / "hardfile").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const RunResult r = RunGrenloWithin20Seconds(dir, {"hf", "16384"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, "grenlo: cannot create hardfile: Not a regular file\n");
+    char byte = 'x';
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "the FIFO received a byte";
+    ::close(reader);
 }
 
 // A file-size limit below the image's length makes the write of the last
