@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -39,7 +40,8 @@ std::string InvalidPortLine(const char* operation, int port) {
 }
 
 bool SpeedOfIndex(unsigned char speedIndex, speed_t& speed) {
-    static const speed_t speeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600, B19200, B38400};
+    static const speed_t speeds[] = {B110,  B150,  B300,   B600,   B1200,  B2400,
+                                     B4800, B9600, B19200, B38400, B57600, B115200};
     if (speedIndex >= sizeof speeds / sizeof speeds[0]) return false;
     speed = speeds[speedIndex];
     return true;
@@ -226,6 +228,19 @@ ComRead ReadCOM(unsigned char port, unsigned char& byte) {
 bool ComBytesQueued(unsigned char port) {
     const ComPort* record = PortRecord(port);
     return record != nullptr && record->installed && record->head != record->tail;
+}
+
+bool ReadComLineCounters(unsigned char port, ComLineCounters& counters) {
+    const ComPort* record = PortRecord(port);
+    if (record == nullptr || record->fd < 0) return false;
+    serial_icounter_struct counted{};
+    if (::ioctl(record->fd, TIOCGICOUNT, &counted) != 0) return false;
+    counters.framing = static_cast<unsigned long>(counted.frame);
+    counters.parity = static_cast<unsigned long>(counted.parity);
+    counters.overrun = static_cast<unsigned long>(counted.overrun);
+    counters.bufferOverrun = static_cast<unsigned long>(counted.buf_overrun);
+    counters.breaks = static_cast<unsigned long>(counted.brk);
+    return true;
 }
 
 int ComDescriptor(unsigned char port) {

@@ -47,8 +47,9 @@ void InitComPorts();
 
 // Opens the port's device (non-blocking, not as the controlling terminal),
 // refuses what is not a terminal device, takes it exclusively, saves its
-// settings and sets raw mode at the speed of `speedIndex` (0-9: 110, 150,
-// 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 bit/s) with the given data
+// settings and sets raw mode at the speed of `speedIndex` (0-11: 110, 150,
+// 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 bit/s) with
+// the given data
 // bits (5-8), parity (0: none) and stop bits (1 or 2), no flow control,
 // modem lines ignored, HUPCL off; then reads the settings back. The receiver
 // stays off until InstallInt. False with `error` filled when the port cannot
@@ -75,6 +76,20 @@ ComRead ReadCOM(unsigned char port, unsigned char& byte);
 // Whether bytes are already waiting in the kit's own queue (taking them
 // costs no system call).
 bool ComBytesQueued(unsigned char port);
+
+// Line errors a device has counted since it was opened: framing, parity,
+// overrun (the UART's), buffer overrun (the driver's) and breaks.
+struct ComLineCounters {
+    unsigned long framing = 0;
+    unsigned long parity = 0;
+    unsigned long overrun = 0;
+    unsigned long bufferOverrun = 0;
+    unsigned long breaks = 0;
+};
+
+// Reads the port's line-error counters. False when the port is not open or
+// its device does not count line errors (a pseudo-terminal, some adapters).
+bool ReadComLineCounters(unsigned char port, ComLineCounters& counters);
 
 // The descriptor to wait on (poll for POLLIN) while ReadCOM says Empty; -1
 // when the port is not open.

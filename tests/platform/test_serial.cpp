@@ -119,7 +119,8 @@ TEST_F(PtyFixture, SetsRaw8N1AtTheSpeedOfEachIndexAndPutsTheSettingsBack) {
         unsigned char index;
         speed_t speed;
     } speeds[] = {{0, B110}, {1, B150}, {2, B300},   {3, B600},    {4, B1200},
-                  {5, B2400}, {6, B4800}, {7, B9600}, {8, B19200}, {9, B38400}};
+                  {5, B2400}, {6, B4800}, {7, B9600}, {8, B19200}, {9, B38400},
+                  {10, B57600}, {11, B115200}};
     for (const auto& c : speeds) {
         SCOPED_TRACE(static_cast<int>(c.index));
         ComError error;
@@ -148,7 +149,7 @@ TEST_F(PtyFixture, SetsRaw8N1AtTheSpeedOfEachIndexAndPutsTheSettingsBack) {
 TEST_F(PtyFixture, RefusesLineFormatsItDoesNotKnow) {
     const struct {
         unsigned char index, dataBits, parity, stopBits;
-    } formats[] = {{10, 8, 0, 1}, {8, 9, 0, 1}, {8, 4, 0, 1}, {8, 8, 1, 1}, {8, 8, 0, 0}, {8, 8, 0, 3}};
+    } formats[] = {{12, 8, 0, 1}, {255, 8, 0, 1}, {8, 9, 0, 1}, {8, 4, 0, 1}, {8, 8, 1, 1}, {8, 8, 0, 0}, {8, 8, 0, 3}};
     for (const auto& f : formats) {
         ComError error;
         EXPECT_FALSE(platform::SetupCOMPort(2, f.index, f.dataBits, f.parity, f.stopBits, error));
@@ -303,6 +304,15 @@ TEST_F(PtyFixture, OperationsOnAPortNotSetUpAreRefused) {
     ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
     ASSERT_TRUE(platform::InstallInt(2, error));
     EXPECT_FALSE(platform::InstallInt(2, error));  // installed already
+}
+
+TEST_F(PtyFixture, LineErrorCountersAreNotReportedByAPseudoTerminalNorForAClosedPort) {
+    platform::ComLineCounters counters;
+    EXPECT_FALSE(platform::ReadComLineCounters(2, counters));  // not open
+    EXPECT_FALSE(platform::ReadComLineCounters(3, counters));  // no such port
+    ComError error;
+    ASSERT_TRUE(platform::SetupCOMPort(2, 11, 8, 0, 1, error));
+    EXPECT_FALSE(platform::ReadComLineCounters(2, counters));  // a pseudo-terminal counts nothing
 }
 
 TEST(SerialKit, InvalidPortNumbersGetTheKitsErrorLine) {
