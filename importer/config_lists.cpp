@@ -4,8 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "importer/settings.h"
-#include "importer/shell.h"
+#include "importer/banner.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 
@@ -13,16 +12,18 @@ using platform::NumberText;
 using platform::SetCursor;
 using platform::WriteLine;
 
+namespace pelk {
+
 namespace {
 
 // Draws a list (clear, banner, its own lines) and reads keys until a digit
 // from 1 to `choices` or Enter (the default); the list is drawn again after
-// every other key. Returns the choice and sets `actionStatus` to "OK".
-int ListChoice(void (*drawEntries)(), int choices, int defaultChoice) {
+// every other key. Returns the choice and sets `actionStatus` to OK.
+int ListChoice(PelkState& state, void (*drawEntries)(const Settings&), int choices, int defaultChoice) {
     for (;;) {
         platform::ClearScreen();
         DrawBanner();
-        drawEntries();
+        drawEntries(state.settings);
         SetCursor(1, 25);
         const int key = platform::ReadKey();
         int choice = 0;
@@ -32,13 +33,13 @@ int ListChoice(void (*drawEntries)(), int choices, int defaultChoice) {
             choice = key - '0';
         }
         if (choice != 0) {
-            actionStatus = "OK";
+            state.actionStatus = ActionStatus::OK;
             return choice;
         }
     }
 }
 
-void DrawPortList() {
+void DrawPortList(const Settings& settings) {
     SetCursor(2, 11);
     WriteLine("Below is a list of available COM Ports, select a Port:");
     SetCursor(1, 13);
@@ -51,7 +52,7 @@ void DrawPortList() {
 
 constexpr std::int32_t kSpeeds[] = {300, 1200, 2400, 4800, 9600, 19200, 38400};
 
-void DrawSpeedList() {
+void DrawSpeedList(const Settings&) {
     SetCursor(2, 11);
     WriteLine("Below is a list of Supported Baud rates, Select a Baud rate:");
     SetCursor(2, 13);
@@ -62,7 +63,7 @@ void DrawSpeedList() {
     }
 }
 
-void DrawFileTypeList() {
+void DrawFileTypeList(const Settings&) {
     SetCursor(2, 11);
     WriteLine("Below is a list of the two types of file that you can transfer, Select a file");
     WriteLine(" type:");
@@ -71,7 +72,7 @@ void DrawFileTypeList() {
     WriteLine(" <2> ROM - Amiga Kickstart ROM");
 }
 
-void DrawRomTypeList() {
+void DrawRomTypeList(const Settings&) {
     SetCursor(2, 11);
     WriteLine("Below is a list of the two ROM Types and their sizes, Select a ROM Type/Size:");
     SetCursor(2, 13);
@@ -81,33 +82,35 @@ void DrawRomTypeList() {
 
 }  // namespace
 
-void PortList() {
-    const int choice = ListChoice(DrawPortList, static_cast<int>(std::size(kComPortTable)), 2);
-    settings.comPort = static_cast<std::int16_t>(kComPortTable[choice - 1].port);
+void PortList(PelkState& state) {
+    const int choice = ListChoice(state, DrawPortList, static_cast<int>(std::size(kComPortTable)), 2);
+    state.settings.comPort = static_cast<std::int16_t>(kComPortTable[choice - 1].port);
 }
 
-void SpeedList() {
-    const int choice = ListChoice(DrawSpeedList, static_cast<int>(std::size(kSpeeds)), 6);
-    settings.baudRate = kSpeeds[choice - 1];
+void SpeedList(PelkState& state) {
+    const int choice = ListChoice(state, DrawSpeedList, static_cast<int>(std::size(kSpeeds)), 6);
+    state.settings.baudRate = kSpeeds[choice - 1];
 }
 
-void FileTypeList() {
-    const int choice = ListChoice(DrawFileTypeList, 2, 1);
+void FileTypeList(PelkState& state) {
+    const int choice = ListChoice(state, DrawFileTypeList, 2, 1);
     // The file type is the type code's hundreds; the ROM generation in its
     // last two digits stays, so that ROM brings back the ROM size chosen
     // before.
     const int fileType = choice == 1 ? 1 : 9;
-    settings.typeCode = static_cast<std::int16_t>(fileType * 100 + settings.typeCode % 100);
-    settings.fileTypeName = choice == 1 ? "ADF" : "ROM";
+    state.settings.typeCode = static_cast<std::int16_t>(fileType * 100 + state.settings.typeCode % 100);
+    state.settings.fileTypeName = choice == 1 ? "ADF" : "ROM";
 }
 
-void RomTypeList() {
-    const int choice = ListChoice(DrawRomTypeList, 2, 2);
+void RomTypeList(PelkState& state) {
+    const int choice = ListChoice(state, DrawRomTypeList, 2, 2);
     if (choice == 1) {
-        settings.romSize = 262144;
-        settings.typeCode = 913;
+        state.settings.romSize = 262144;
+        state.settings.typeCode = 913;
     } else {
-        settings.romSize = 524288;
-        settings.typeCode = 920;
+        state.settings.romSize = 524288;
+        state.settings.typeCode = 920;
     }
 }
+
+}  // namespace pelk

@@ -1,8 +1,12 @@
 // The configuration menu's lists: port, speed, file type and ROM type. Each
 // is drawn in full and read one key at a time until a digit from the list
 // (or Enter, its default) makes the choice; the choice changes `settings`
-// and sets `actionStatus` to "OK".
+// and sets `actionStatus` to OK.
 #pragma once
+
+#include "importer/pelk_state.h"
+
+namespace pelk {
 
 // A serial port as the kit's port table describes it.
 struct ComPortEntry {
@@ -19,15 +23,17 @@ inline constexpr ComPortEntry kComPortTable[] = {
 };
 
 // Port list: 1 or 2 sets `comPort`; Enter is 2.
-void PortList();
+void PortList(PelkState& state);
 
 // Speed list: 1 to 7 set `baudRate` to 300 ... 38400; Enter is 6 (19200).
-void SpeedList();
+void SpeedList(PelkState& state);
 
 // File type list: 1 is ADF, 2 is ROM; the ROM generation stays in `typeCode`
 // and `romSize` and `imageSize` are kept. Enter is 1 (ADF).
-void FileTypeList();
+void FileTypeList(PelkState& state);
 
 // ROM type list: 1 is Kickstart 1.3 or lower (262144 bytes, type code 913),
 // 2 is Kickstart 2.04 or higher (524288 bytes, 920). Enter is 2.
-void RomTypeList();
+void RomTypeList(PelkState& state);
+
+}  // namespace pelk

@@ -1,9 +1,9 @@
 #include "importer/config_menu.h"
 
 #include "importer/config_lists.h"
+#include "importer/banner.h"
 #include "importer/config_size_entry.h"
 #include "importer/settings.h"
-#include "importer/shell.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 
@@ -11,6 +11,8 @@ using platform::NumberText;
 using platform::SetCursor;
 using platform::WriteLine;
 using platform::WriteText;
+
+namespace pelk {
 
 namespace {
 
@@ -34,7 +36,8 @@ void DrawSavedNotice() {
 
 }  // namespace
 
-void DrawSettingsScreen() {
+void DrawSettingsScreen(const PelkState& state) {
+    const Settings& settings = state.settings;
     platform::ClearScreen();
     DrawBanner();
     SetCursor(2, 11);
@@ -53,7 +56,7 @@ void DrawSettingsScreen() {
         WriteLine("<S>ize of ADF File: " + NumberText(settings.imageSize) + " byte(s)");
     }
     SetCursor(4, 21);
-    if (actionStatus == kJustSaved) {
+    if (state.actionStatus == ActionStatus::Just_Saved) {
         DrawSavedNotice();
     } else {
         WriteLine("<K>eep these Settings and Save them to the Configuration File");
@@ -64,33 +67,35 @@ void DrawSettingsScreen() {
     SetCursor(1, 25);
 }
 
-void ConfigMenu() {
+void ConfigMenu(PelkState& state) {
     for (;;) {
-        DrawSettingsScreen();
-        const bool rom = settings.fileTypeName == "ROM";
+        DrawSettingsScreen(state);
+        const bool rom = state.settings.fileTypeName == "ROM";
         switch (platform::UpperCaseKey(platform::ReadKey())) {
-            case 'C': PortList(); break;
-            case 'B': SpeedList(); break;
-            case 'T': FileTypeList(); break;
+            case 'C': PortList(state); break;
+            case 'B': SpeedList(state); break;
+            case 'T': FileTypeList(state); break;
             case 'S':
                 if (rom) {
-                    RomTypeList();
+                    RomTypeList(state);
                 } else {
-                    SizeEntry();
+                    SizeEntry(state);
                 }
                 break;
             // Not offered on the screen: a direct way to the ROM type list,
             // taken only while the file type is ROM, so that the type code's
             // hundreds always agree with the file type shown.
             case 'R':
-                if (rom) RomTypeList();
+                if (rom) RomTypeList(state);
                 break;
             case 'K':
-                SaveSettings();
-                actionStatus = kJustSaved;
+                SaveSettings(state);
+                state.actionStatus = ActionStatus::Just_Saved;
                 break;
             case platform::kKeyEnter: return;
             default: break;
         }
     }
 }
+
+}  // namespace pelk

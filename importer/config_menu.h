@@ -3,16 +3,17 @@
 // settings saved to the configuration file.
 #pragma once
 
-#include <string_view>
+#include "importer/pelk_state.h"
 
-// The status word of the settings screen after K.
-inline constexpr std::string_view kJustSaved = "Just_Saved";
+namespace pelk {
 
 // Shows the settings screen and runs one action per key until Enter.
-// A change acts on `settings` at once; K saves them (fatal-error stop when
+// A change acts on `state.settings` at once; K saves them (fatal-error stop when
 // the configuration file cannot be written).
-void ConfigMenu();
+void ConfigMenu(PelkState& state);
 
 // Clears the screen and draws the settings screen for the current `settings`
 // and `actionStatus`; the cursor ends at (1, 25).
-void DrawSettingsScreen();
+void DrawSettingsScreen(const PelkState& state);
+
+}  // namespace pelk

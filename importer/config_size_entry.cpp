@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "importer/banner.h"
+#include "importer/config_text.h"
 #include "importer/fatal_error.h"
-#include "importer/settings.h"
-#include "importer/shell.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 
@@ -12,13 +12,13 @@ using platform::SetCursor;
 using platform::WriteLine;
 using platform::WriteText;
 
-SizeEntryState sizeEntry;
+namespace pelk {
 
 namespace {
 
 // Clears the screen and draws the entry's text; the cursor waits at the
 // first digit's column. The digits typed are forgotten.
-void StartSizeEntry() {
+void StartSizeEntry(SizeEntryState& sizeEntry) {
     platform::ClearScreen();
     DrawBanner();
     SetCursor(2, 11);
@@ -33,7 +33,7 @@ void StartSizeEntry() {
 bool IsDigit(int key) { return key >= '0' && key <= '9'; }
 
 // Keeps the digit and shows it at the cursor, in the next digit's column.
-void TakeDigit(int key) {
+void TakeDigit(SizeEntryState& sizeEntry, int key) {
     const char digit = static_cast<char>(key);
     sizeEntry.digits += digit;
     WriteText(std::string(1, digit));
@@ -42,18 +42,18 @@ void TakeDigit(int key) {
 // The number the digits make, read as the configuration file's numbers are
 // read. The first digit is 1 to 9 and there are at most nine, so it lies
 // between 1 and 999,999,999.
-void FinishSizeEntry() {
+void FinishSizeEntry(PelkState& state) {
     SetCursor(1, 25);
-    const auto size = NumberReader(sizeEntry.digits).Next();
+    const auto size = NumberReader(state.sizeEntry.digits).Next();
     if (!size) FatalStop(kErrorNotANumber);
-    settings.imageSize = *size;
-    sizeEntry.digits.clear();
-    actionStatus = "OK";
+    state.settings.imageSize = *size;
+    state.sizeEntry.digits.clear();
+    state.actionStatus = ActionStatus::OK;
 }
 
 }  // namespace
 
-void EraseLastDigit() {
+void EraseLastDigit(SizeEntryState& sizeEntry) {
     if (sizeEntry.digits.empty()) return;
     sizeEntry.digits.pop_back();
     const int column = kFirstSizeColumn + static_cast<int>(sizeEntry.digits.size());
@@ -62,30 +62,33 @@ void EraseLastDigit() {
     SetCursor(column, kSizeRow);
 }
 
-void SizeEntry() {
+void SizeEntry(PelkState& state) {
+    SizeEntryState& sizeEntry = state.sizeEntry;
     for (;;) {
-        StartSizeEntry();
+        StartSizeEntry(sizeEntry);
         const int first = platform::ReadKey();
         if (first == platform::kKeyEnter) {
-            settings.imageSize = kNormalAdfSize;
-            actionStatus = "OK";
+            state.settings.imageSize = kNormalAdfSize;
+            state.actionStatus = ActionStatus::OK;
             return;
         }
         // 0, a letter or any other key as the first key starts again.
         if (!IsDigit(first) || first == '0') continue;
-        TakeDigit(first);
+        TakeDigit(sizeEntry, first);
         for (;;) {
             const int key = platform::ReadKey();
             if (IsDigit(key)) {
-                if (static_cast<int>(sizeEntry.digits.size()) < kSizeDigitsAtMost) TakeDigit(key);
+                if (static_cast<int>(sizeEntry.digits.size()) < kSizeDigitsAtMost) TakeDigit(sizeEntry, key);
             } else if (key == platform::kKeyBackspace) {
-                EraseLastDigit();
+                EraseLastDigit(sizeEntry);
                 if (sizeEntry.digits.empty()) break;  // start again with a clean screen
             } else if (key == platform::kKeyEnter) {
-                FinishSizeEntry();
+                FinishSizeEntry(state);
                 return;
             }
             // Any other key is ignored; nothing is redrawn.
         }
     }
 }
+
+}  // namespace pelk

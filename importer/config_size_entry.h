@@ -2,14 +2,9 @@
 // typed as up to nine digits.
 #pragma once
 
-#include <string>
+#include "importer/pelk_state.h"
 
-// The size entry's state, alive while the entry runs.
-struct SizeEntryState {
-    // The digits typed so far: at most 9, the first one 1 to 9.
-    std::string digits;
-};
-extern SizeEntryState sizeEntry;
+namespace pelk {
 
 inline constexpr int kSizeDigitsAtMost = 9;
 inline constexpr int kSizeRow = 14;
@@ -20,10 +15,12 @@ inline constexpr int kNormalAdfSize = 901120;
 // first key of 1 to 9 starts the number, 0 or any other first key starts the
 // entry again; later digits are taken while fewer than 9 stand, Backspace
 // takes the last one back (the entry starts again when none is left), other
-// keys are ignored. Sets `imageSize` and `actionStatus` "OK". Touches no
+// keys are ignored. Sets `imageSize` and `actionStatus` OK. Touches no
 // file.
-void SizeEntry();
+void SizeEntry(PelkState& state);
 
 // Backspace in the size entry: drops the last digit and blanks its column,
 // leaving the cursor there.
-void EraseLastDigit();
+void EraseLastDigit(SizeEntryState& sizeEntry);
+
+}  // namespace pelk

@@ -7,6 +7,8 @@
 #include "platform/screen_model.h"
 #include "platform/text_writer.h"
 
+namespace pelk {
+
 void FatalStop(int errorNumber) {
     // The clean-up first: the serial ports are released and the terminal is
     // restored, so that the report stands below the last screen.
@@ -17,3 +19,5 @@ void FatalStop(int errorNumber) {
     platform::WriteAll(2, report);
     platform::EndProgram(errorNumber);
 }
+
+}  // namespace pelk

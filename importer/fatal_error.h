@@ -1,17 +1,16 @@
-// The fatal-error stop: every failed file or console operation that the
-// program does not handle in place ends it at once. The clean-up runs (exit
-// hooks, latest first; the terminal is restored), then "Runtime error N"
-// goes to standard error and N is the exit code.
+// The fatal-error stop, the program's one way out on a failure: every failed
+// file or console operation that the program does not handle in place ends
+// it at once. The clean-up runs (exit hooks, latest first; the terminal is
+// restored), then "Runtime error N" goes to standard error and N is the exit
+// code. N is a DOS error number (platform/dos_file.h) or one of the
+// program's own below.
 #pragma once
 
-constexpr int kErrorFileNotFound = 2;
-constexpr int kErrorPathNotFound = 3;
-constexpr int kErrorAccessDenied = 5;
-constexpr int kErrorDiskRead = 100;
-constexpr int kErrorDiskFull = 101;     // also a write that fell short
-constexpr int kErrorNotANumber = 106;   // a number in a text file that is not a number
+namespace pelk {
+
+// A number in a text file that is not a number.
+inline constexpr int kErrorNotANumber = 106;
 
 [[noreturn]] void FatalStop(int errorNumber);
 
-// The DOS number of a host error (errno) is platform::DosErrorFromErrno
-// (platform/dos_file.h).
+}  // namespace pelk

@@ -55,5 +55,5 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "--check")
         return pelk::RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
-    return RunPelk();
+    return pelk::RunPelk();
 }

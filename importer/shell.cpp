@@ -1,50 +1,17 @@
 #include "importer/shell.h"
 
+#include "importer/banner.h"
 #include "importer/config_menu.h"
-#include "importer/settings.h"
 #include "importer/transfer.h"
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 
-namespace {
+namespace pelk {
 
-constexpr int kBannerInside = 68;
-
-// `text` filled out with blanks to 68 columns, half of them on the left and
-// the odd one on the right.
-std::string Centred(const std::string& text) {
-    const std::size_t spaces = kBannerInside - text.size();
-    const std::size_t left = spaces / 2;
-    return std::string(left, ' ') + text + std::string(spaces - left, ' ');
-}
-
-std::string BoxLine(char left, const std::string& inside, char right) {
-    return std::string(4, ' ') + left + inside + right;
-}
-
-}  // namespace
-
-const std::string (&BannerLines())[6] {
-    static const std::string lines[6] = {
-        BoxLine('\xC9', std::string(kBannerInside, '\xCD'), '\xBB'),
-        BoxLine('\xBA', Centred("PELK for DOS"), '\xBA'),
-        BoxLine('\xBA', Centred("Version 2.1  - 05/02/99"), '\xBA'),
-        BoxLine('\xBA', Centred("Copyright (c) 1999 the PELK developers"), '\xBA'),
-        BoxLine('\xBA', Centred("Based on the original PELK, (c) the PELK developers"), '\xBA'),
-        BoxLine('\xC8', std::string(kBannerInside, '\xCD'), '\xBC'),
-    };
-    return lines;
-}
-
-void DrawBanner() {
-    platform::SetCursor(1, 3);
-    for (const std::string& line : BannerLines()) platform::WriteLine(line);
-}
-
-void MainMenuPass() {
-    actionStatus = "OK";
-    outputFileName.clear();
+void MainMenuPass(PelkState& state) {
+    state.actionStatus = ActionStatus::OK;
+    state.outputFileName.clear();
     // Here the DOS version turned the operating system's extended Ctrl-Break
     // checking off (function 33h, subfunction 1). There is no such switch on
     // this host: Ctrl-C reaches the program as a signal whatever it is doing,
@@ -63,17 +30,17 @@ void MainMenuPass() {
     platform::WriteLine("<E>xit the program.");
     platform::SetCursor(1, 25);
     const int choice = platform::UpperCaseKey(platform::ReadKey());
-    RunChoice(choice);
+    RunChoice(state, choice);
 }
 
-void MainMenu() {
-    for (;;) MainMenuPass();
+void MainMenu(PelkState& state) {
+    for (;;) MainMenuPass(state);
 }
 
-void RunChoice(int choice) {
+void RunChoice(PelkState& state, int choice) {
     switch (choice) {
-        case 'C': ConfigMenu(); break;
-        case 'I': ImportImage(); break;
+        case 'C': ConfigMenu(state); break;
+        case 'I': ImportImage(state); break;
         case 'Q': QuickHelp(); break;
         case 'E': ExitScreen();
         default: break;
@@ -129,16 +96,4 @@ void ExitScreen() {
     platform::EndProgram(0);
 }
 
-void FileError(int column) {
-    platform::SetCursor(column, 14);
-    platform::WriteLine("Error occured!");
-    platform::WriteLine();
-    platform::WriteLine("ERROR: Invalid drive or file name.");
-    platform::WriteLine("       Please make sure that you have not entered an invalid drive name,");
-    platform::WriteLine("       or a file name that is not valid under DOS.");
-    platform::WriteLine();
-    platform::WriteLine("Press any key to continue....");
-    // A cursor or function key goes whole, so that its second code does not
-    // land in the name that is asked for next.
-    if (platform::ReadKey() == 0) platform::ReadKey();
-}
+}  // namespace pelk

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "importer/fatal_error.h"
-
+#include "importer/pelk_state.h"
 #include "importer/settings.h"
 #include "importer/shell.h"
 #include "platform/break_signal.h"
@@ -17,6 +17,8 @@
 #include "platform/signals.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_writer.h"
+
+namespace pelk {
 
 namespace {
 
@@ -43,7 +45,7 @@ int NoTerminal() {
 
 }  // namespace
 
-int RunPelk() {
+int RunPelk(const std::string& configFolder) {
     if (::isatty(0) != 1 || ::isatty(1) != 1) return NoTerminal();
 
     // 1. Break handling. Critical disk errors never prompt on this host: a
@@ -62,9 +64,15 @@ int RunPelk() {
     platform::InitComPorts();
     platform::RegisterExitHook(platform::RemoveAllComPorts);
 
+    // The program-wide records, alive until the program ends.
+    PelkState state;
+    state.configFolder = configFolder;
+
     // 4. The configuration.
-    LoadSettings();
+    LoadSettings(state);
 
     // 5. The main menu, which never returns.
-    MainMenu();
+    MainMenu(state);
 }
+
+}  // namespace pelk

@@ -2,6 +2,12 @@
 // serial-port kit, the configuration, then the main menu.
 #pragma once
 
-// Runs the program; returns only when it cannot start (no terminal), with the
-// exit code.
-int RunPelk();
+#include <string>
+
+namespace pelk {
+
+// Runs the program with its configuration file in `configFolder`; returns
+// only when it cannot start (no terminal), with the exit code.
+int RunPelk(const std::string& configFolder = ".");
+
+}  // namespace pelk

@@ -7,17 +7,16 @@
 #include <string>
 #include <unistd.h>
 
-#include "importer/settings.h"
-#include "importer/shell.h"
+#include "importer/banner.h"
 #include "importer/transfer_file.h"
+#include "importer/transfer_progress.h"
 #include "platform/keyboard.h"
 #include "platform/line_input.h"
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
 #include "platform/signals.h"
 
-std::int32_t expectedSize = 0;
-std::int32_t bytesReceived = 0;
+namespace pelk {
 
 namespace {
 
@@ -28,11 +27,11 @@ constexpr int kFrameMs = 16;
 enum class TransferEnd { Complete, Aborted, PortLost };
 
 // The kit takes the port number as one byte.
-unsigned char PortNumber() { return static_cast<unsigned char>(settings.comPort & 0xFF); }
+unsigned char PortNumber(const Settings& settings) { return static_cast<unsigned char>(settings.comPort & 0xFF); }
 
 // The name entry of one pass. Returns the name (empty: leave the screen).
-std::string AskForName() {
-    expectedSize = ExpectedSizeFor(settings.typeCode, settings.imageSize);
+std::string AskForName(PelkState& state) {
+    state.expectedSize = ExpectedSizeFor(state.settings.typeCode, state.settings.imageSize);
     platform::ClearScreen();
     DrawBanner();
     platform::SetCursor(1, 12);
@@ -44,7 +43,7 @@ std::string AskForName() {
 
 // A port that cannot be used: the reason on the transfer screen, a key, and
 // back to the main menu. No file has been created.
-void ShowPortError(const platform::ComError& error) {
+void ShowPortError(const Settings& settings, const platform::ComError& error) {
     platform::SetCursor(1, 12);
     platform::WriteText("Opening Serial Port at " + platform::NumberText(settings.baudRate) + "....Error!");
     platform::SetCursor(1, 14);
@@ -78,21 +77,21 @@ bool EscPressed() {
 // Takes bytes until expectedSize have been written, Esc is pressed or the
 // device goes away. The screen model follows every byte; the terminal is
 // drawn from it by the renderer at its own pace and whenever nothing waits.
-TransferEnd ReceiveImage() {
-    const unsigned char port = PortNumber();
+TransferEnd ReceiveImage(PelkState& state) {
+    const unsigned char port = PortNumber(state.settings);
     const int portDescriptor = platform::ComDescriptor(port);
     const platform::KeySource* keys = platform::CurrentKeySource();
     const int keyDescriptor = keys != nullptr ? keys->WaitDescriptor() : -1;
-    while (bytesReceived < expectedSize) {
+    while (state.bytesReceived < state.expectedSize) {
         // The keyboard is looked at whenever the kit goes to the device for
         // more, so that Esc works also while bytes stream in.
         if (!platform::ComBytesQueued(port) && EscPressed()) return TransferEnd::Aborted;
         unsigned char byte = 0;
         switch (platform::ReadCOM(port, byte)) {
             case platform::ComRead::Byte:
-                WriteOutputByte(byte);
-                ++bytesReceived;
-                ShowProgress();
+                WriteOutputByte(state, byte);
+                ++state.bytesReceived;
+                ShowProgress(state);
                 continue;
             case platform::ComRead::Lost:
             case platform::ComRead::Invalid: return TransferEnd::PortLost;
@@ -116,14 +115,14 @@ TransferEnd ReceiveImage() {
 
 // The port is open: its opening text, the status box, the transfer, and its
 // end.
-void Transfer() {
-    const unsigned char port = PortNumber();
+void Transfer(PelkState& state) {
+    const unsigned char port = PortNumber(state.settings);
     for (int i = 0; i < 3; ++i) {
         platform::EndLine();
         platform::ClearToEndOfRow();
     }
     platform::SetCursor(1, 12);
-    platform::WriteText("Opening Serial Port at " + platform::NumberText(settings.baudRate) + "....");
+    platform::WriteText("Opening Serial Port at " + platform::NumberText(state.settings.baudRate) + "....");
     platform::ComError error;
     TransferEnd end = TransferEnd::PortLost;
     const bool installed = platform::InstallInt(port, error);
@@ -134,11 +133,11 @@ void Transfer() {
     platform::SetCursor(28, 19);
     platform::WriteText("Status: Waiting for File....");
     platform::SetCursor(1, 25);
-    bytesReceived = 0;
-    if (installed) end = ReceiveImage();
+    state.bytesReceived = 0;
+    if (installed) end = ReceiveImage(state);
 
     platform::RemoveInt(port);
-    CloseOutputFile();
+    CloseOutputFile(state);
     platform::SetCursor(28, 19);
     switch (end) {
         case TransferEnd::Complete: platform::WriteText("Status: Transfer Complete...."); break;
@@ -148,37 +147,39 @@ void Transfer() {
     if (end != TransferEnd::Complete) {
         // The file keeps every byte received; the count says how many.
         platform::SetCursor(20, 22);
-        platform::WriteText("Bytes received: " + platform::NumberText(bytesReceived) + " out of " +
-                            platform::NumberText(expectedSize) + " Bytes");
+        platform::WriteText("Bytes received: " + platform::NumberText(state.bytesReceived) + " out of " +
+                            platform::NumberText(state.expectedSize) + " Bytes");
     }
-    bytesReceived = 0;
+    state.bytesReceived = 0;
     platform::SetCursor(1, 25);
     platform::ReadKey();
 }
 
 }  // namespace
 
-bool SetLineSpeed(platform::ComError& error) {
+bool SetLineSpeed(const Settings& settings, platform::ComError& error) {
     const int speedIndex = SpeedIndexFor(settings.baudRate);
-    return platform::SetupCOMPort(PortNumber(), static_cast<unsigned char>(speedIndex < 0 ? 255 : speedIndex), 8, 0,
+    return platform::SetupCOMPort(PortNumber(settings), static_cast<unsigned char>(speedIndex < 0 ? 255 : speedIndex), 8, 0,
                                   1, error);
 }
 
-void ImportImage() {
+void ImportImage(PelkState& state) {
     for (;;) {
-        outputFileName = AskForName();
-        if (outputFileName.empty()) return;
+        state.outputFileName = AskForName(state);
+        if (state.outputFileName.empty()) return;
         // The port is checked, and held, before anything is created.
         platform::ComError error;
-        if (!SetLineSpeed(error)) {
-            ShowPortError(error);
+        if (!SetLineSpeed(state.settings, error)) {
+            ShowPortError(state.settings, error);
             return;
         }
         platform::SetCursor(1, 14);
-        platform::WriteText("Opening \"" + outputFileName + "\" For Output....");
-        OpenOutputFile();
-        if (actionStatus == "OK") break;
-        platform::RemoveInt(PortNumber());
+        platform::WriteText("Opening \"" + state.outputFileName + "\" For Output....");
+        OpenOutputFile(state);
+        if (state.actionStatus == ActionStatus::OK) break;
+        platform::RemoveInt(PortNumber(state.settings));
     }
-    Transfer();
+    Transfer(state);
 }
+
+}  // namespace pelk

@@ -9,17 +9,14 @@
 #include <unistd.h>
 
 #include "importer/fatal_error.h"
-#include "importer/settings.h"
-#include "importer/shell.h"
-#include "importer/transfer.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 
-namespace {
+namespace pelk {
 
-int outputFile = -1;
+namespace {
 
 bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
@@ -55,7 +52,8 @@ int CreateOutputFile(const std::string& name) {
 
 }  // namespace
 
-void OpenOutputFile() {
+void OpenOutputFile(PelkState& state) {
+    const std::string& outputFileName = state.outputFileName;
     const int column = platform::CursorColumn();
     if (OutputFileExists(outputFileName)) {
         platform::EndLine();
@@ -69,36 +67,52 @@ void OpenOutputFile() {
         platform::SetCursor(34, 17);
         if (answer != 'Y') {
             platform::WriteText("No )   ");
-            actionStatus = "Overwrite_Error";
+            state.actionStatus = ActionStatus::Overwrite_Error;
             return;
         }
         platform::WriteText("Yes)   ");
     }
-    outputFile = CreateOutputFile(outputFileName);
-    if (outputFile < 0) {
+    state.outputFile = CreateOutputFile(outputFileName);
+    if (state.outputFile < 0) {
         FileError(column);
-        actionStatus = "Run_Time_Error";
+        state.actionStatus = ActionStatus::Run_Time_Error;
         return;
     }
     platform::SetCursor(1, 14);
     platform::WriteText("Opening " + outputFileName + " For Output....Done.");
-    actionStatus = "OK";
+    state.actionStatus = ActionStatus::OK;
 }
 
-void WriteOutputByte(unsigned char byte) {
+void WriteOutputByte(const PelkState& state, unsigned char byte) {
     for (;;) {
-        const ssize_t wrote = ::write(outputFile, &byte, 1);
+        const ssize_t wrote = ::write(state.outputFile, &byte, 1);
         if (wrote == 1) return;
         if (wrote < 0 && errno == EINTR) continue;
         // The bytes written so far stay in the file; the clean-up releases
         // the port.
-        FatalStop(wrote == 0 ? kErrorDiskFull : platform::DosErrorFromErrno(errno));
+        FatalStop(wrote == 0 ? platform::kDosDiskFull : platform::DosErrorFromErrno(errno));
     }
 }
 
-void CloseOutputFile() {
-    if (outputFile < 0) return;
-    const int fd = outputFile;
-    outputFile = -1;
+void CloseOutputFile(PelkState& state) {
+    if (state.outputFile < 0) return;
+    const int fd = state.outputFile;
+    state.outputFile = -1;
     if (::close(fd) != 0 && errno != EINTR) FatalStop(platform::DosErrorFromErrno(errno));
 }
+
+void FileError(int column) {
+    platform::SetCursor(column, 14);
+    platform::WriteLine("Error occured!");
+    platform::WriteLine();
+    platform::WriteLine("ERROR: Invalid drive or file name.");
+    platform::WriteLine("       Please make sure that you have not entered an invalid drive name,");
+    platform::WriteLine("       or a file name that is not valid under DOS.");
+    platform::WriteLine();
+    platform::WriteLine("Press any key to continue....");
+    // A cursor or function key goes whole, so that its second code does not
+    // land in the name that is asked for next.
+    if (platform::ReadKey() == 0) platform::ReadKey();
+}
+
+}  // namespace pelk

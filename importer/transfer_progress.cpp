@@ -1,12 +1,15 @@
 // The status box of the transfer screen and what it shows after every byte.
+#include "importer/transfer_progress.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "importer/shell.h"
-#include "importer/transfer.h"
+#include "importer/banner.h"
 #include "platform/screen_model.h"
+
+namespace pelk {
 
 namespace {
 
@@ -51,7 +54,9 @@ const char* const* StatusBoxLines() {
 // Runs after every byte, so it writes to the screen model directly and
 // tells the console once, with the final cursor move (which also acts on a
 // pending Ctrl-Break).
-void ShowProgress() {
+void ShowProgress(const PelkState& state) {
+    const std::int32_t bytesReceived = state.bytesReceived;
+    const std::int32_t expectedSize = state.expectedSize;
     platform::ScreenModel& screen = platform::Screen();
     screen.SetCursor(28, 19);
     screen.Write(kReceivingText);
@@ -77,3 +82,5 @@ void ShowProgress() {
     screen.Write(" Bytes");
     platform::SetCursor(1, 25);
 }
+
+}  // namespace pelk

@@ -13,10 +13,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "importer/pelk_state.h"
 #include "importer/settings.h"
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+
+using namespace pelk;
 
 namespace {
 
@@ -63,19 +66,8 @@ struct QuietStderr {
     int saved;
 };
 
-// The loader works in the current folder: this one while it runs, the
-// fuzzer's own (where its corpus paths point) otherwise.
-int folder = -1;
-struct InFolder {
-    InFolder() : saved(::open(".", O_RDONLY | O_DIRECTORY)) {
-        if (saved < 0 || ::fchdir(folder) != 0) std::abort();
-    }
-    ~InFolder() {
-        if (::fchdir(saved) != 0) std::abort();
-        ::close(saved);
-    }
-    int saved;
-};
+// The folder the loader keeps PELK.CFG in: in memory where there is one.
+std::string folder;
 
 }  // namespace
 
@@ -85,8 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/dev/shm/fuzz-pelk-config-XXXXXX";
     if (::access("/dev/shm", W_OK) != 0) std::strcpy(pattern, "/tmp/fuzz-pelk-cfg-XXXXXX");
     if (::mkdtemp(pattern) == nullptr) std::abort();
-    folder = ::open(pattern, O_RDONLY | O_DIRECTORY);
-    if (folder < 0) std::abort();
+    folder = pattern;
     platform::SetProgramEndHandler(platform::ThrowProgramEnded);
     return 0;
 }
@@ -103,35 +94,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The loader on a real file.
-    InFolder inFolder;
-    WriteBytes("PELK.CFG", bytes);
+    const std::string file = folder + "/PELK.CFG";
+    WriteBytes(file, bytes);
     platform::ResetConsoleForTesting();
     platform::ScriptedKeys keys{13};
     platform::SetKeySource(&keys);
-    settings = Settings{};
-    settings.comPort = 0;  // not a valid value: the loader must set it
+    PelkState state;
+    state.configFolder = folder;
+    state.settings.comPort = 0;  // not a valid value: the loader must set it
     int exitCode = -1;
     try {
         if (reading.verdict == ConfigVerdict::NotANumber) {
             QuietStderr quiet;
-            LoadSettings();
+            LoadSettings(state);
         } else {
-            LoadSettings();
+            LoadSettings(state);
         }
     } catch (const platform::ProgramEnded& e) {
         exitCode = e.exitCode;
     }
     platform::SetKeySource(nullptr);
-    const std::string after = ReadBytes("PELK.CFG");
-    ::unlink("PELK.CFG");  // only an empty folder stays behind
+    const std::string after = ReadBytes(file);
+    ::unlink(file.c_str());  // only an empty folder stays behind
     switch (reading.verdict) {
         case ConfigVerdict::Valid:
-            Check(exitCode == -1 && settings == reading.settings && after == bytes, "valid file loaded as read");
+            Check(exitCode == -1 && state.settings == reading.settings && after == bytes, "valid file loaded as read");
             Check(keys.ReadsDone() == 0, "no key read for a valid file");
             break;
         case ConfigVerdict::Invalid:
             Check(exitCode == -1 && after == kDefaultConfigFile, "invalid file replaced by the default file");
-            Check(SettingsValid(settings) && settings == Settings{}, "defaults loaded");
+            Check(SettingsValid(state.settings) && state.settings == Settings{}, "defaults loaded");
             Check(keys.ReadsDone() == 1, "the defaults screen waits for one key");
             break;
         case ConfigVerdict::NotANumber:

@@ -1,21 +1,16 @@
 #include "tests/importer/support_pelk.h"
 
-#include "importer/settings.h"
 #include "platform/signals.h"
 #include "platform/exit_hooks.h"
 
 void PelkScreenTest::SetUp() {
-    oldDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
     platform::ResetConsoleForTesting();
     platform::ClearExitHooksForTesting();
     platform::ResetSignalsForTesting();
     platform::SetProgramEndHandler(platform::ThrowProgramEnded);
     platform::SetKeySource(&keys);
     keys.OnRead([this](int) { screensAtReads.push_back(platform::Screen()); });
-    settings = Settings{};
-    actionStatus = "OK";
-    outputFileName.clear();
+    state.configFolder = dir.path().string();
 }
 
 void PelkScreenTest::TearDown() {
@@ -23,7 +18,6 @@ void PelkScreenTest::TearDown() {
     platform::ClearExitHooksForTesting();
     platform::ResetSignalsForTesting();
     platform::SetProgramEndHandler(nullptr);
-    std::filesystem::current_path(oldDir_);
 }
 
 std::string PelkScreenTest::Row(int row) { return platform::Screen().RowTextTrimmed(row); }

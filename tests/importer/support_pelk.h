@@ -1,6 +1,6 @@
-// A fixture for PELK's screens: a scratch folder as the current folder, a
-// blank console, scripted keys, the screen kept at every key read, and the
-// program's end caught as an exception.
+// A fixture for PELK's screens: the program's records with a scratch folder
+// for the configuration file, a blank console, scripted keys, the screen
+// kept at every key read, and the program's end caught as an exception.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "importer/pelk_state.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 #include "tests/support/test_support.h"
@@ -29,9 +30,7 @@ protected:
     static int ExitCodeOf(const std::function<void()>& body);
 
     testsupport::ScratchDir dir;
+    pelk::PelkState state;
     platform::ScriptedKeys keys;
     std::vector<platform::ScreenModel> screensAtReads;
-
-private:
-    std::filesystem::path oldDir_;
 };

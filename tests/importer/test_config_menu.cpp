@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "importer/transfer.h"
+#include "importer/transfer_progress.h"
 #include "tests/importer/test_config_menu_fixture.h"
+
+using namespace pelk;
 
 namespace configtest {
 namespace {
@@ -40,12 +43,12 @@ class SettingsScreenTest : public ConfigMenuTest, public ::testing::WithParamInt
 
 TEST_P(SettingsScreenTest, ShowsTheSettingsPositionByPosition) {
     const ScreenCase& c = GetParam();
-    settings = c.before;
+    state.settings = c.before;
     RunMenu("\r");
     ExpectScreen(Shot(0), SettingsScreen(c.port, c.speed, c.type, c.size, kKeepRow), 1, 25);
     // Enter leaves at once and changes nothing; no file is written.
-    EXPECT_EQ(settings, c.before);
-    EXPECT_EQ(actionStatus, "OK");
+    EXPECT_EQ(state.settings, c.before);
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::OK);
     EXPECT_TRUE(FolderNames(Folder()).empty());
 }
 
@@ -89,8 +92,8 @@ class SettingsKeyTest : public ConfigMenuTest, public ::testing::WithParamInterf
 
 TEST_P(SettingsKeyTest, OpensItsScreen) {
     const KeyCase& c = GetParam();
-    settings = SettingsWith(1, 2400, 4321, c.typeCode);
-    const Settings before = settings;
+    state.settings = SettingsWith(1, 2400, 4321, c.typeCode);
+    const Settings before = state.settings;
     const bool opensScreen = std::string(c.screenAfter) != kSettingsTitle;
     keys_.Add({c.key});
     // A sub-screen is left with a choice that changes nothing here: the
@@ -107,7 +110,7 @@ TEST_P(SettingsKeyTest, OpensItsScreen) {
     RunMenu("\r");
 
     EXPECT_EQ(Shot(1).RowTextTrimmed(11), c.screenAfter);
-    EXPECT_EQ(settings, before);
+    EXPECT_EQ(state.settings, before);
     if (!opensScreen) {
         // Only a redraw: the same screen, drawn again.
         EXPECT_NE(Shot(1).Generation(), Shot(0).Generation());
@@ -143,17 +146,17 @@ std::vector<KeyCase> KeyCases() {
 INSTANTIATE_TEST_SUITE_P(Keys, SettingsKeyTest, ::testing::ValuesIn(KeyCases()));
 
 TEST_F(ConfigMenuTest, RWithAdfLeavesTypeCodeAndFileTypeInStep) {
-    settings = SettingsWith(2, 19200, 901120, 120);
+    state.settings = SettingsWith(2, 19200, 901120, 120);
     // R, then 1 (which the ROM type list would take), then Enter.
     RunMenu("r1\r");
-    EXPECT_EQ(settings, SettingsWith(2, 19200, 901120, 120));
+    EXPECT_EQ(state.settings, SettingsWith(2, 19200, 901120, 120));
     EXPECT_EQ(Shot(2).RowTextTrimmed(17), "   <T>ype of incoming File: ADF");
 }
 
 // ---- T, 2, T, 1 ---------------------------------------------------------------------
 
 TEST_F(ConfigMenuTest, FileTypeRoundTripKeepsRomGenerationAndImageSize) {
-    settings = SettingsWith(1, 19200, 4321, 113);
+    state.settings = SettingsWith(1, 19200, 4321, 113);
     RunMenu("t2t1\r");
     // After T 2: a 256K ROM.
     ExpectScreen(Shot(2),
@@ -166,7 +169,7 @@ TEST_F(ConfigMenuTest, FileTypeRoundTripKeepsRomGenerationAndImageSize) {
                  SettingsScreen("   <C>om Port: 1", "   <B>aud Rate: 19200", "   <T>ype of incoming File: ADF",
                                 "   <S>ize of ADF File: 4321 byte(s)", kKeepRow),
                  1, 25);
-    EXPECT_EQ(settings, SettingsWith(1, 19200, 4321, 113));
+    EXPECT_EQ(state.settings, SettingsWith(1, 19200, 4321, 113));
 }
 
 // ---- K --------------------------------------------------------------------------------
@@ -174,11 +177,11 @@ TEST_F(ConfigMenuTest, FileTypeRoundTripKeepsRomGenerationAndImageSize) {
 TEST_F(ConfigMenuTest, KSavesTheFourValuesAndShowsTheBlinkingNotice) {
     // Yellow on blue, so that the colours the notice leaves behind show.
     platform::SetColour(14, 1, false);
-    settings = SettingsWith(1, 38400, 4321, 913);
+    state.settings = SettingsWith(1, 38400, 4321, 913);
     RunMenu("k\r");
 
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), "1\r\n38400\r\n4321\r\n913");
-    EXPECT_EQ(actionStatus, "Just_Saved");
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::Just_Saved);
     const ScreenModel& saved = Shot(1);
     ExpectScreen(saved,
                  SettingsScreen("   <C>om Port: 1", "   <B>aud Rate: 38400",
@@ -199,17 +202,17 @@ TEST_F(ConfigMenuTest, KSavesTheFourValuesAndShowsTheBlinkingNotice) {
 }
 
 TEST_F(ConfigMenuTest, SavedFileIsWhatTheLoaderReadsBack) {
-    settings = SettingsWith(-2, 300, 999999999, 120);
+    state.settings = SettingsWith(-2, 300, 999999999, 120);
     RunMenu("K\r");
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), "-2\r\n300\r\n999999999\r\n120");
     const ConfigReading reading = ReadConfigData(testsupport::ReadFile(Folder() / "PELK.CFG"));
     EXPECT_EQ(reading.verdict, ConfigVerdict::Valid);
-    EXPECT_EQ(reading.settings, settings);
+    EXPECT_EQ(reading.settings, state.settings);
 }
 
 TEST_F(ConfigMenuTest, KReplacesTheConfigurationFile) {
     testsupport::WriteFile(Folder() / "PELK.CFG", "1\r\n300\r\n100\r\n913\r\nmore text behind\r\n");
-    settings = SettingsWith(2, 19200, 901120, 120);
+    state.settings = SettingsWith(2, 19200, 901120, 120);
     RunMenu("k\r");
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), kDefaultConfigFile);
 }
@@ -226,7 +229,7 @@ void PrintTo(const ChangeCase& c, std::ostream* os) {
 class SavedNoticeTest : public ConfigMenuTest, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(SavedNoticeTest, NextAcceptedChangeBringsTheKEntryBack) {
-    settings = SettingsWith(1, 2400, 4321, GetParam().typeCode);
+    state.settings = SettingsWith(1, 2400, 4321, GetParam().typeCode);
     // K, a key the screen ignores, then the change.
     keys_.AddText("kx");
     keys_.AddText(GetParam().change);
@@ -236,7 +239,7 @@ TEST_P(SavedNoticeTest, NextAcceptedChangeBringsTheKEntryBack) {
     const ScreenModel& last = shots.back();
     EXPECT_EQ(last.RowTextTrimmed(21), kKeepRow);
     EXPECT_EQ(last.At(4, 21).attribute, TextAttribute{});
-    EXPECT_EQ(actionStatus, "OK");
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SavedNoticeTest,
@@ -250,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, SavedNoticeTest,
 TEST_F(ConfigMenuTest, LeavingAndEnteringAgainShowsTheKEntry) {
     // Through the main menu: C, K, Enter, then C again.
     keys_.AddText("ck\rc\r");
-    MainMenuPass();
-    EXPECT_EQ(actionStatus, "Just_Saved");
-    MainMenuPass();
+    MainMenuPass(state);
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::Just_Saved);
+    MainMenuPass(state);
     ASSERT_EQ(shots.size(), 5u);
     EXPECT_EQ(Shot(2).RowText(21).substr(0, 19), kSavedRow);
     EXPECT_EQ(Shot(3).RowTextTrimmed(11), " Please select from the menu:");
@@ -264,10 +267,10 @@ TEST_F(ConfigMenuTest, ConfigurationFileThatCannotBeWrittenStopsTheProgram) {
     // A folder in the configuration file's place: creating it is refused
     // (access denied), whoever runs the test.
     std::filesystem::create_directory(Folder() / "PELK.CFG");
-    settings = SettingsWith(1, 38400, 4321, 913);
+    state.settings = SettingsWith(1, 38400, 4321, 913);
     keys_.AddText("k\r");
     try {
-        ConfigMenu();
+        ConfigMenu(state);
         FAIL() << "the menu went on after a failed save";
     } catch (const platform::ProgramEnded& ended) {
         EXPECT_EQ(ended.exitCode, 5);
@@ -280,21 +283,21 @@ TEST_F(ConfigMenuTest, ConfigurationFileThatCannotBeWrittenStopsTheProgram) {
 
 TEST_F(ConfigMenuTest, ChangeWithoutKLastsOnlyForTheRun) {
     testsupport::WriteFile(Folder() / "PELK.CFG", std::string(kDefaultConfigFile));
-    LoadSettings();
-    ASSERT_EQ(settings, SettingsWith(2, 19200, 901120, 120));
+    LoadSettings(state);
+    ASSERT_EQ(state.settings, SettingsWith(2, 19200, 901120, 120));
 
     RunMenu("c1b7s100\r\r");
-    EXPECT_EQ(settings, SettingsWith(1, 38400, 100, 120));
+    EXPECT_EQ(state.settings, SettingsWith(1, 38400, 100, 120));
     // The next transfer takes its byte count and line speed from here.
-    EXPECT_EQ(ExpectedSizeFor(settings.typeCode, settings.imageSize), 100);
-    EXPECT_EQ(SpeedIndexFor(settings.baudRate), 9);
+    EXPECT_EQ(ExpectedSizeFor(state.settings.typeCode, state.settings.imageSize), 100);
+    EXPECT_EQ(SpeedIndexFor(state.settings.baudRate), 9);
     RunMenu("t2s1\r");
-    EXPECT_EQ(ExpectedSizeFor(settings.typeCode, settings.imageSize), 262144);
+    EXPECT_EQ(ExpectedSizeFor(state.settings.typeCode, state.settings.imageSize), 262144);
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), kDefaultConfigFile);
 
     // The next start reads the file again.
-    LoadSettings();
-    EXPECT_EQ(settings, SettingsWith(2, 19200, 901120, 120));
+    LoadSettings(state);
+    EXPECT_EQ(state.settings, SettingsWith(2, 19200, 901120, 120));
 }
 
 // ---- Any keys at all -----------------------------------------------------------------
@@ -308,8 +311,8 @@ TEST_F(ConfigMenuTest, RandomKeysKeepTheSettingsConsistent) {
     for (int run = 0; run < 300; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         std::filesystem::remove(Folder() / "PELK.CFG");
-        settings = Settings{};
-        actionStatus = "OK";
+        state.settings = Settings{};
+        state.actionStatus = pelk::ActionStatus::OK;
         platform::ScriptedKeys keys;
         std::string typed;
         for (int i = 0; i < 40; ++i) {
@@ -319,16 +322,16 @@ TEST_F(ConfigMenuTest, RandomKeysKeepTheSettingsConsistent) {
         }
         // While the notice stands, the file holds what memory holds.
         keys.OnRead([&](int) {
-            if (actionStatus == "Just_Saved" && std::filesystem::exists(Folder() / "PELK.CFG")) {
-                EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), ConfigFileText(settings)) << typed;
+            if (state.actionStatus == pelk::ActionStatus::Just_Saved && std::filesystem::exists(Folder() / "PELK.CFG")) {
+                EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), ConfigFileText(state.settings)) << typed;
             }
         });
         platform::SetKeySource(&keys);
         try {
-            ConfigMenu();
+            ConfigMenu(state);
         } catch (const platform::KeysExhausted&) {
         }
-        const Settings& s = settings;
+        const Settings& s = state.settings;
         EXPECT_TRUE(s.comPort == 1 || s.comPort == 2) << typed;
         EXPECT_TRUE(s.typeCode == 113 || s.typeCode == 120 || s.typeCode == 913 || s.typeCode == 920) << typed;
         EXPECT_EQ(s.fileTypeName, s.typeCode / 100 == 9 ? "ROM" : "ADF") << typed;

@@ -1,7 +1,6 @@
 // A fixture for the configuration menu's tests: the program-wide console and
-// settings reset, keys from a script, the screen kept at every key read, and
-// a scratch folder as the current folder (the configuration file lives
-// there).
+// the program's records, keys from a script, the screen kept at every key
+// read, and a scratch folder that holds the configuration file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 
 #include "importer/config_menu.h"
 #include "importer/settings.h"
+#include "importer/banner.h"
 #include "importer/shell.h"
 #include "platform/signals.h"
 #include "platform/exit_hooks.h"
@@ -22,6 +22,8 @@
 #include "tests/support/test_support.h"
 
 namespace configtest {
+
+using namespace pelk;
 
 // Settings as the loader leaves them for the four stored values.
 inline Settings SettingsWith(int port, int speed, int size, int typeCode) {
@@ -110,24 +112,20 @@ protected:
         platform::ResetSignalsForTesting();
         platform::ClearExitHooksForTesting();
         platform::SetProgramEndHandler(platform::ThrowProgramEnded);
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(scratch_.path());
-        settings = Settings{};
-        actionStatus = "OK";
+        state.configFolder = scratch_.path().string();
         keys_.OnRead([this](int) { shots.push_back(platform::Screen()); });
         platform::SetKeySource(&keys_);
     }
 
     void TearDown() override {
         platform::SetKeySource(nullptr);
-        std::filesystem::current_path(oldDir_);
     }
 
     // Runs the configuration menu on keys as typed ('\r' is Enter, '\b'
     // Backspace); every key must be read and the menu must return.
     void RunMenu(std::string_view typed) {
         keys_.AddText(typed);
-        ConfigMenu();
+        ConfigMenu(state);
         EXPECT_EQ(keys_.CodesLeft(), 0u) << "keys left unread after the menu returned";
     }
 
@@ -143,7 +141,7 @@ protected:
     std::filesystem::path Folder() const { return scratch_.path(); }
 
     testsupport::ScratchDir scratch_;
-    std::filesystem::path oldDir_;
+    PelkState state;
     platform::ScriptedKeys keys_;
     std::vector<platform::ScreenModel> shots;
 };

@@ -7,6 +7,8 @@
 
 #include "tests/importer/test_config_menu_fixture.h"
 
+using namespace pelk;
+
 namespace configtest {
 namespace {
 
@@ -25,7 +27,7 @@ class ListScreenTest : public ConfigMenuTest, public ::testing::WithParamInterfa
 
 TEST_P(ListScreenTest, DrawsTheListPositionByPosition) {
     const ListScreenCase& c = GetParam();
-    settings = c.before;
+    state.settings = c.before;
     keys_.AddText(c.open);
     RunMenu("\r\r");
     ExpectScreen(Shot(1), WithBanner(c.rows), 1, 25);
@@ -87,12 +89,12 @@ class ListChoiceTest : public ConfigMenuTest, public ::testing::WithParamInterfa
 
 TEST_P(ListChoiceTest, ChoiceChangesTheSettings) {
     const ChoiceCase& c = GetParam();
-    settings = c.before;
-    actionStatus = "Just_Saved";
+    state.settings = c.before;
+    state.actionStatus = pelk::ActionStatus::Just_Saved;
     keys_.AddText(c.keys);
     RunMenu("\r");
-    EXPECT_EQ(settings, c.after);
-    EXPECT_EQ(actionStatus, "OK");
+    EXPECT_EQ(state.settings, c.after);
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::OK);
     // Back on the settings screen after the choice; nothing is written.
     EXPECT_EQ(shots.back().RowTextTrimmed(11), " PELK is currently Configured as Shown:");
     EXPECT_FALSE(std::filesystem::exists(Folder() / "PELK.CFG"));
@@ -161,7 +163,7 @@ class ListRedrawTest : public ConfigMenuTest, public ::testing::WithParamInterfa
 
 TEST_P(ListRedrawTest, KeyOutsideTheListDrawsItAgain) {
     const RedrawCase& c = GetParam();
-    settings = c.before;
+    state.settings = c.before;
     keys_.AddText(c.open);
     keys_.Add({c.ignored});
     keys_.AddText(c.choice);
@@ -171,7 +173,7 @@ TEST_P(ListRedrawTest, KeyOutsideTheListDrawsItAgain) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(Shot(2).RowText(row), Shot(1).RowText(row)) << "row " << row;
     EXPECT_EQ(Shot(2).CursorColumn(), 1);
     EXPECT_EQ(Shot(2).CursorRow(), 25);
-    EXPECT_EQ(settings, c.after);
+    EXPECT_EQ(state.settings, c.after);
 }
 
 const Settings kAdf = SettingsWith(1, 2400, 4321, 120);

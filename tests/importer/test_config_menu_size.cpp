@@ -11,6 +11,8 @@
 #include "importer/config_size_entry.h"
 #include "tests/importer/test_config_menu_fixture.h"
 
+using namespace pelk;
+
 namespace configtest {
 namespace {
 
@@ -31,7 +33,7 @@ class SizeEntryTest : public ConfigMenuTest {
 protected:
     void SetUp() override {
         ConfigMenuTest::SetUp();
-        settings = SettingsWith(2, 19200, 555, 120);
+        state.settings = SettingsWith(2, 19200, 555, 120);
     }
 
     // S, then `keys` in the size entry, then Enter on the settings screen.
@@ -61,14 +63,14 @@ class SizeCaseTest : public SizeEntryTest, public ::testing::WithParamInterface<
 
 TEST_P(SizeCaseTest, SetsTheSize) {
     const SizeCase& c = GetParam();
-    actionStatus = "Just_Saved";
+    state.actionStatus = pelk::ActionStatus::Just_Saved;
     keys_.AddText("s");
     for (const int key : c.keys) keys_.Add({key});
     RunMenu("\r");
-    EXPECT_EQ(settings.imageSize, c.size);
-    EXPECT_EQ(actionStatus, "OK");
-    EXPECT_EQ(settings.typeCode, 120);
-    EXPECT_EQ(settings.fileTypeName, "ADF");
+    EXPECT_EQ(state.settings.imageSize, c.size);
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::OK);
+    EXPECT_EQ(state.settings.typeCode, 120);
+    EXPECT_EQ(state.settings.fileTypeName, "ADF");
     EXPECT_EQ(shots.back().RowTextTrimmed(19), "   <S>ize of ADF File: " + std::to_string(c.size) + " byte(s)");
 }
 
@@ -125,7 +127,7 @@ TEST_F(SizeEntryTest, BackspaceAfterTheNinthBlanksColumn27) {
     ExpectScreen(Shot(11), SizeScreenWith("12345678"), 27, 14);
     EXPECT_EQ(Shot(11).At(27, 14).code, ' ');
     ExpectScreen(Shot(12), SizeScreenWith("123456787"), 28, 14);
-    EXPECT_EQ(settings.imageSize, 123456787);
+    EXPECT_EQ(state.settings.imageSize, 123456787);
 }
 
 TEST_F(SizeEntryTest, BackspaceInTheMiddleBlanksTheLastDigit) {
@@ -133,7 +135,7 @@ TEST_F(SizeEntryTest, BackspaceInTheMiddleBlanksTheLastDigit) {
     ExpectScreen(Shot(5), SizeScreenWith("98"), 21, 14);
     ExpectScreen(Shot(6), SizeScreenWith("9"), 20, 14);
     ExpectScreen(Shot(7), SizeScreenWith("91"), 21, 14);
-    EXPECT_EQ(settings.imageSize, 91);
+    EXPECT_EQ(state.settings.imageSize, 91);
 }
 
 struct RestartCase {
@@ -154,7 +156,7 @@ TEST_P(SizeRestartTest, StartsAgainWithACleanScreen) {
     const std::size_t again = c.keys.size() + 1;  // the read after the last key
     EXPECT_NE(Shot(again).Generation(), Shot(again - 1).Generation()) << "not drawn again";
     ExpectScreen(Shot(again), kSizeScreen, 19, 14);
-    EXPECT_EQ(settings.imageSize, 3);
+    EXPECT_EQ(state.settings.imageSize, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SizeRestartTest,
@@ -165,12 +167,28 @@ INSTANTIATE_TEST_SUITE_P(Keys, SizeRestartTest,
 
 // ---- No file ------------------------------------------------------------------------------
 
-TEST_F(SizeEntryTest, LeavesAFileNamedTempDatUntouched) {
+// The entry runs in the scratch folder as the current folder, where a file
+// of its own would land.
+class SizeEntryFilesTest : public SizeEntryTest {
+protected:
+    void SetUp() override {
+        SizeEntryTest::SetUp();
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(Folder());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(oldDir_);
+        SizeEntryTest::TearDown();
+    }
+    std::filesystem::path oldDir_;
+};
+
+TEST_F(SizeEntryFilesTest, LeavesAFileNamedTempDatUntouched) {
     const std::filesystem::path temp = Folder() / "~TEMP.DAT";
     testsupport::WriteFile(temp, "the user's own file\r\n");
     const auto written = std::filesystem::last_write_time(temp);
     RunEntry({'1', '2', kBs, '3', '4', kEnter});
-    EXPECT_EQ(settings.imageSize, 134);
+    EXPECT_EQ(state.settings.imageSize, 134);
     EXPECT_EQ(testsupport::ReadFile(temp), "the user's own file\r\n");
     EXPECT_EQ(std::filesystem::last_write_time(temp), written);
     std::vector<std::string> names;
@@ -178,14 +196,14 @@ TEST_F(SizeEntryTest, LeavesAFileNamedTempDatUntouched) {
     EXPECT_EQ(names, std::vector<std::string>{"~TEMP.DAT"});
 }
 
-TEST_F(SizeEntryTest, WorksWhereNoFileCanBeCreated) {
+TEST_F(SizeEntryFilesTest, WorksWhereNoFileCanBeCreated) {
     // A current folder that no longer exists: nothing can be created in it.
     const std::filesystem::path gone = Folder() / "gone";
     std::filesystem::create_directory(gone);
     std::filesystem::current_path(gone);
     std::filesystem::remove(gone);
     RunEntry({'6', '5', '5', '3', '6', kEnter});
-    EXPECT_EQ(settings.imageSize, 65536);
+    EXPECT_EQ(state.settings.imageSize, 65536);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "platform/exit_hooks.h"
 #include "tests/importer/support_pelk.h"
 
+using namespace pelk;
+
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -178,8 +180,8 @@ void ExpectDefaultsScreen(const platform::ScreenModel& screen, const std::string
 TEST_F(LoadSettingsTest, AValidFileShowsOnlyTheLoadingLine) {
     WriteFile(dir / "PELK.CFG", File("1", "38400", "999999999", "913"));
     keys.Add({'x'});
-    LoadSettings();
-    EXPECT_EQ(settings, Make(1, 38400, 999999999, 913));
+    LoadSettings(state);
+    EXPECT_EQ(state.settings, Make(1, 38400, 999999999, 913));
     EXPECT_EQ(keys.ReadsDone(), 0) << "no key is waited for";
     EXPECT_EQ(Row(1), "");
     EXPECT_EQ(Row(2), "");
@@ -191,21 +193,21 @@ TEST_F(LoadSettingsTest, AValidFileShowsOnlyTheLoadingLine) {
 
 TEST_F(LoadSettingsTest, TheFileIsFoundWhateverItsLetterCase) {
     WriteFile(dir / "pelk.Cfg", File("1", "2400", "880", "120"));
-    LoadSettings();
-    EXPECT_EQ(settings, Make(1, 2400, 880, 120));
+    LoadSettings(state);
+    EXPECT_EQ(state.settings, Make(1, 2400, 880, 120));
     EXPECT_FALSE(fs::exists(dir / "PELK.CFG"));
 }
 
 TEST_F(LoadSettingsTest, NotFoundWritesTheDefaultFileAndShowsTheDefaults) {
     keys.Add({'x'});
-    LoadSettings();
+    LoadSettings(state);
     ASSERT_EQ(keys.ReadsDone(), 1);
     ExpectDefaultsScreen(screensAtReads.at(0), "Loading configuration....Not found!",
                          "Configuration file not found, creating new file with default settings....Done");
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG").size(), 21u);
-    EXPECT_EQ(settings, Make(2, 19200, 901120, 120));
-    EXPECT_EQ(settings.romSize, 524288);
+    EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
+    EXPECT_EQ(state.settings.romSize, 524288);
 }
 
 TEST_F(LoadSettingsTest, InvalidFilesAreReplacedByTheDefaultFile) {
@@ -216,19 +218,19 @@ TEST_F(LoadSettingsTest, InvalidFilesAreReplacedByTheDefaultFile) {
         screensAtReads.clear();
         WriteFile(dir / "PELK.CFG", data);
         keys.Add({13});
-        LoadSettings();
+        LoadSettings(state);
         ASSERT_EQ(screensAtReads.size(), 1u);
         ExpectDefaultsScreen(screensAtReads.at(0), "Loading configuration....Error!",
                              "Configuration file contains invalid data or is empty, creating new file....Done");
         EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults) << '"' << data << '"';
-        EXPECT_EQ(settings, Make(2, 19200, 901120, 120));
+        EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
     }
 }
 
 TEST_F(LoadSettingsTest, AnInvalidFileUnderAnotherCaseIsDeletedAndTheNewOneHasTheNameAsWritten) {
     WriteFile(dir / "Pelk.cfg", "0\r\n");
     keys.Add({13});
-    LoadSettings();
+    LoadSettings(state);
     EXPECT_FALSE(fs::exists(dir / "Pelk.cfg"));
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
 }
@@ -236,7 +238,7 @@ TEST_F(LoadSettingsTest, AnInvalidFileUnderAnotherCaseIsDeletedAndTheNewOneHasTh
 TEST_F(LoadSettingsTest, AValueThatIsNotANumberStopsWith106AndLeavesTheFile) {
     const std::string data = File("2", "19200BPS", "901120", "120");
     WriteFile(dir / "PELK.CFG", data);
-    EXPECT_EQ(ExitCodeOf([] { LoadSettings(); }), 106);
+    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 106);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), data);
     EXPECT_EQ(keys.ReadsDone(), 0);
     EXPECT_EQ(Row(3), "Loading configuration....");
@@ -247,7 +249,7 @@ TEST_F(LoadSettingsTest, AFolderNamedPelkCfgIsNotTheFileAndCannotBeReplaced) {
     fs::create_directory(dir / "PELK.CFG");
     bool cleanedUp = false;
     platform::RegisterExitHook([&] { cleanedUp = true; });
-    EXPECT_EQ(ExitCodeOf([] { LoadSettings(); }), 5);
+    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5);
     EXPECT_TRUE(cleanedUp) << "the fatal-error stop runs the clean-up";
     EXPECT_EQ(Row(3), "Loading configuration....Not found!");
     EXPECT_EQ(Row(5), "Configuration file not found, creating new file with default settings....");
@@ -258,27 +260,27 @@ TEST_F(LoadSettingsTest, HostErrorsGiveTheirDosNumbers) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     WriteFile(dir / "PELK.CFG", kDefaults);
     fs::permissions(dir / "PELK.CFG", fs::perms::none);
-    EXPECT_EQ(ExitCodeOf([] { LoadSettings(); }), 5) << "unreadable file";
+    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "unreadable file";
     fs::remove(dir / "PELK.CFG");
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ExitCodeOf([] { LoadSettings(); }), 5) << "the folder refuses a new file";
+    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "the folder refuses a new file";
     fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
 TEST_F(LoadSettingsTest, SavedSettingsLoadBackTheSame) {
-    settings = Make(1, 4800, 1234567, 913);
+    state.settings = Make(1, 4800, 1234567, 913);
     const auto before = platform::Screen().Generation();
-    SaveSettings();
+    SaveSettings(state);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), "1\r\n4800\r\n1234567\r\n913");
     EXPECT_EQ(platform::Screen().Generation(), before) << "SaveSettings writes nothing on the screen";
-    const Settings saved = settings;
-    settings = Settings{};
-    LoadSettings();
-    EXPECT_EQ(settings, saved);
+    const Settings saved = state.settings;
+    state.settings = Settings{};
+    LoadSettings(state);
+    EXPECT_EQ(state.settings, saved);
     // Saving replaces a longer file completely.
     WriteFile(dir / "PELK.CFG", File("2", "19200", "901120", "120") + "\r\n\r\nsome old tail");
-    settings = Make(2, 300, 7, 120);
-    SaveSettings();
+    state.settings = Make(2, 300, 7, 120);
+    SaveSettings(state);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), "2\r\n300\r\n7\r\n120");
 }
 
@@ -305,12 +307,12 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
         fs::remove(dir / "PELK.CFG");
         WriteFile(dir / "PELK.CFG", c.data);
         fs::permissions(dir / "PELK.CFG", readOnly);
-        settings = Make(1, 300, 7, 913);
+        state.settings = Make(1, 300, 7, 913);
         keys.Add({'x'});  // for a default-settings screen, which must not come
         const bool save = c.save;
-        EXPECT_EQ(ExitCodeOf([save] {
-                      if (save) SaveSettings();
-                      else LoadSettings();
+        EXPECT_EQ(ExitCodeOf([this, save] {
+                      if (save) SaveSettings(state);
+                      else LoadSettings(state);
                   }),
                   c.exitCode);
         EXPECT_EQ(ReadFile(dir / "PELK.CFG"), c.data);
@@ -319,7 +321,7 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
             EXPECT_EQ(Row(5), "Configuration file contains invalid data or is empty, creating new file....");
         }
         if (c.exitCode == -1) {
-            EXPECT_EQ(settings, Make(2, 19200, 901120, 120));
+            EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
         }
         EXPECT_EQ(keys.CodesLeft(), 1u) << "no default-settings screen";
         keys.DiscardWaiting();
@@ -328,7 +330,7 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
 
 TEST_F(LoadSettingsTest, SaveSettingsOnAFolderStopsWith5) {
     fs::create_directory(dir / "pelk.cfg");
-    EXPECT_EQ(ExitCodeOf([] { SaveSettings(); }), 5);
+    EXPECT_EQ(ExitCodeOf([&] { SaveSettings(state); }), 5);
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "importer/settings.h"
+#include "importer/banner.h"
 #include "importer/shell.h"
+#include "importer/transfer_file.h"
 #include "platform/exit_hooks.h"
 #include "platform/line_input.h"
 #include "platform/screen_model.h"
 #include "tests/importer/support_pelk.h"
+
+using namespace pelk;
 
 namespace {
 
@@ -78,14 +82,14 @@ void ExpectMainMenu(const platform::ScreenModel& s) {
 
 TEST_F(ShellTest, MainMenuScreenAndResetOfTheSharedState) {
     platform::WriteText("old screen");
-    actionStatus = "Just_Saved";
-    outputFileName = "OLD.ADF";
+    state.actionStatus = pelk::ActionStatus::Just_Saved;
+    state.outputFileName = "OLD.ADF";
     keys.Add({'x'});
-    MainMenuPass();
+    MainMenuPass(state);
     ASSERT_EQ(screensAtReads.size(), 1u);
     ExpectMainMenu(screensAtReads[0]);
-    EXPECT_EQ(actionStatus, "OK");
-    EXPECT_EQ(outputFileName, "");
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::OK);
+    EXPECT_EQ(state.outputFileName, "");
 }
 
 TEST_F(ShellTest, KeysThatAreNoChoiceOnlyRedrawTheMenu) {
@@ -94,14 +98,14 @@ TEST_F(ShellTest, KeysThatAreNoChoiceOnlyRedrawTheMenu) {
     const int nothing[] = {13, 27, 0, 72, 3, 'x', 'K', ' ', 0x84};
     for (const int k : nothing) keys.Add({k});
     keys.Add({'e'});
-    EXPECT_EQ(ExitCodeOf([] { MainMenu(); }), 0);
+    EXPECT_EQ(ExitCodeOf([&] { MainMenu(state); }), 0);
     ASSERT_EQ(screensAtReads.size(), std::size(nothing) + 1);
     for (const auto& screen : screensAtReads) ExpectMainMenu(screen);
 }
 
 TEST_F(ShellTest, QuickHelpInEitherCaseAndBack) {
     keys.Add({'q', 'z', 'Q', 13, 'E'});
-    EXPECT_EQ(ExitCodeOf([] { MainMenu(); }), 0);
+    EXPECT_EQ(ExitCodeOf([&] { MainMenu(state); }), 0);
     ASSERT_EQ(screensAtReads.size(), 5u);
     ExpectMainMenu(screensAtReads[0]);
     EXPECT_EQ(RowAtRead(1, 25), "Press any key to continue....");
@@ -157,7 +161,7 @@ TEST_F(ShellTest, ExitScreenEndsWithCodeZeroAndStaysOnScreen) {
     bool cleanedUp = false;
     platform::RegisterExitHook([&] { cleanedUp = true; });
     platform::WriteText("old");
-    EXPECT_EQ(ExitCodeOf([] { RunChoice('E'); }), 0);
+    EXPECT_EQ(ExitCodeOf([&] { RunChoice(state, 'E'); }), 0);
     EXPECT_TRUE(cleanedUp);
     EXPECT_EQ(Row(1), "Thank you for using PELK 2.1;");
     EXPECT_NE(Row(2).find("the PELK developers"), std::string::npos) << Row(2);
@@ -175,7 +179,7 @@ TEST_F(ShellTest, RunChoiceDoesNothingForOtherKeys) {
     platform::WriteText("unchanged");
     const auto before = platform::Screen().Generation();
     // RunChoice takes the upper-cased key: lower-case letters are no choice.
-    for (const int k : {int{'e'}, int{'q'}, int{'c'}, int{'i'}, 13, 27, 0, int{'X'}, int{'1'}}) RunChoice(k);
+    for (const int k : {int{'e'}, int{'q'}, int{'c'}, int{'i'}, 13, 27, 0, int{'X'}, int{'1'}}) RunChoice(state, k);
     EXPECT_EQ(platform::Screen().Generation(), before);
     EXPECT_EQ(keys.ReadsDone(), 0);
 }

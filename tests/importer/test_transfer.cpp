@@ -20,12 +20,15 @@
 
 #include "importer/settings.h"
 #include "importer/transfer.h"
+#include "importer/transfer_progress.h"
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
 #include "tests/importer/support_pelk.h"
 #include "tests/tools/test_amigasend_child.h"
+
+using namespace pelk;
 
 namespace fs = std::filesystem;
 
@@ -84,6 +87,10 @@ class TransferTest : public PelkScreenTest {
 protected:
     void SetUp() override {
         PelkScreenTest::SetUp();
+        // The output file's name is typed as the user types it, relative to
+        // the current folder: the scratch folder while the test runs.
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
         platform::SetKeySource(&gated);
         platform::InitComPorts();
         platform::RegisterExitHook(platform::RemoveAllComPorts);
@@ -98,6 +105,7 @@ protected:
         if (lineMaster >= 0) ::close(lineMaster);
         ::unsetenv("PELK_COM1");
         ::unsetenv("PELK_COM2");
+        std::filesystem::current_path(oldDir_);
         PelkScreenTest::TearDown();
     }
 
@@ -137,6 +145,7 @@ protected:
     const platform::ScreenModel& LastScreen() const { return gated.screens.back(); }
 
     GatedKeys gated;
+    std::filesystem::path oldDir_;
     std::unique_ptr<testsupport::SenderProcess> sender;
     std::string linePath;
     int lineMaster = -1;
@@ -162,9 +171,9 @@ TEST_F(TransferTest, ProgressAfterAByteFollowsTheArithmetic) {
         platform::ClearScreen();
         platform::SetCursor(10, 20);
         platform::WriteText(std::string(60, '\xB2'));
-        expectedSize = c.expected;
-        bytesReceived = c.received;
-        ShowProgress();
+        state.expectedSize = c.expected;
+        state.bytesReceived = c.received;
+        ShowProgress(state);
         std::string bar = scale;
         bar.replace(2, static_cast<std::size_t>(c.blocks), std::string(static_cast<std::size_t>(c.blocks), '\xB2'));
         EXPECT_EQ(Row(19), std::string(27, ' ') + "Status: Receiving File....");
@@ -196,17 +205,17 @@ TEST(TransferPieces, ExpectedSizeComesFromTheTypeCodeAndSpeedsFromTheirIndexes) 
 
 TEST_F(TransferTest, AnEmptyNameLeavesAtOnceWithoutTouchingAnything) {
     ::setenv("PELK_COM2", (dir / "no-such-device").c_str(), 1);
-    settings.imageSize = 4711;
+    state.settings.imageSize = 4711;
     gated.Add(platform::kKeyEnter);
-    ImportImage();
+    ImportImage(state);
     ASSERT_EQ(gated.screens.size(), 1u);
     EXPECT_EQ(RowAt(0, 3), kBoxTop);
     EXPECT_EQ(RowAt(0, 10), "Enter filename to save ADF file or ROM to:");
     EXPECT_EQ(RowAt(0, 12), "(Press <Enter> to abort)");
     EXPECT_EQ(LastScreen().CursorColumn(), 44);
     EXPECT_EQ(LastScreen().CursorRow(), 10);
-    EXPECT_EQ(settings.imageSize, 4711);
-    EXPECT_EQ(expectedSize, 4711);
+    EXPECT_EQ(state.settings.imageSize, 4711);
+    EXPECT_EQ(state.expectedSize, 4711);
     EXPECT_TRUE(fs::is_empty(dir.path()));
     // The port was never opened: a missing device would have said so.
     EXPECT_EQ(Row(14), "");
@@ -214,13 +223,13 @@ TEST_F(TransferTest, AnEmptyNameLeavesAtOnceWithoutTouchingAnything) {
 
 TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     StartSender({"--count", "8"});
-    settings.imageSize = 8;
+    state.settings.imageSize = 8;
     Name("ABCDEFGHIJ.ADF");
     KeyAtEnd();
-    ImportImage();
+    ImportImage(state);
     ASSERT_TRUE(gated.AllRead());
     // 14 typed, 12 kept.
-    EXPECT_EQ(outputFileName, "ABCDEFGHIJ.A");
+    EXPECT_EQ(state.outputFileName, "ABCDEFGHIJ.A");
     EXPECT_EQ(testsupport::ReadFile(dir / "ABCDEFGHIJ.A"), Pattern(8));
     EXPECT_FALSE(fs::exists(dir / "ABCDEFGHIJ.ADF"));
     const int last = static_cast<int>(gated.screens.size()) - 1;
@@ -237,7 +246,7 @@ TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     EXPECT_EQ(RowAt(last, 23), kBoxBottom);
     EXPECT_EQ(LastScreen().CursorRow(), 25);
     EXPECT_EQ(LastScreen().CursorColumn(), 1);
-    EXPECT_EQ(bytesReceived, 0);
+    EXPECT_EQ(state.bytesReceived, 0);
     EXPECT_EQ(platform::ComDescriptor(2), -1);
     EXPECT_EQ(sender->WaitForLine("released"), "released 8");
 }
@@ -247,18 +256,18 @@ TEST_F(TransferTest, RomTypeCodesExpectTheRomSizeAndLeaveImageSizeAlone) {
         SCOPED_TRACE(typeCode);
         gated.screens.clear();
         StartSender({"--count", std::to_string(size), "--extra", "100"});
-        settings.typeCode = typeCode;
-        settings.imageSize = 901120;
+        state.settings.typeCode = typeCode;
+        state.settings.imageSize = 901120;
         Name("KICK.ROM");
         KeyAtEnd();
-        ImportImage();
+        ImportImage(state);
         const int last = static_cast<int>(gated.screens.size()) - 1;
         EXPECT_NE(RowAt(last, 22).find("Bytes received: " + std::to_string(size) + " out of " + std::to_string(size)),
                   std::string::npos);
         EXPECT_NE(RowAt(last, 19).find("Status: Transfer Complete...."), std::string::npos);
         // The bytes beyond the expected ones are not in the file.
         EXPECT_EQ(testsupport::ReadFile(dir / "KICK.ROM"), Pattern(static_cast<std::size_t>(size)));
-        EXPECT_EQ(settings.imageSize, 901120);
+        EXPECT_EQ(state.settings.imageSize, 901120);
         fs::remove(dir / "KICK.ROM");
         sender.reset();
     }
@@ -267,10 +276,10 @@ TEST_F(TransferTest, RomTypeCodesExpectTheRomSizeAndLeaveImageSizeAlone) {
 TEST_F(TransferTest, BytesSentBeforeThePortIsInstalledAreNotInTheFile) {
     StartSender({"--count", "3000", "--early", "2000"});
     ASSERT_EQ(sender->WaitForLine("early"), "early 2000");
-    settings.imageSize = 3000;
+    state.settings.imageSize = 3000;
     Name("EARLY.ADF");
     KeyAtEnd();
-    ImportImage();
+    ImportImage(state);
     EXPECT_EQ(testsupport::ReadFile(dir / "EARLY.ADF"), Pattern(3000));
 }
 
@@ -293,7 +302,7 @@ TEST_F(TransferTest, AnExistingFileIsKeptForEveryAnswerButYes) {
         Name("old.adf");  // found without regard to case
         for (const int code : answer) gated.Add(code);
         gated.Add(platform::kKeyEnter);  // the next pass: leave
-        ImportImage();
+        ImportImage(state);
         platform::SetScreenChangedHook(nullptr);
         ASSERT_TRUE(gated.AllRead());
         // The question, as it stood when the answer was read.
@@ -303,7 +312,7 @@ TEST_F(TransferTest, AnExistingFileIsKeptForEveryAnswerButYes) {
         EXPECT_EQ(RowAt(atAnswer, 17), "Would you like to overwrite it? (y/N)");
         ASSERT_TRUE(questionRow.has_value());
         EXPECT_EQ(*questionRow, "Would you like to overwrite it? (No )");
-        EXPECT_EQ(actionStatus, "Overwrite_Error");
+        EXPECT_EQ(state.actionStatus, pelk::ActionStatus::Overwrite_Error);
         // The next pass asks again, on a cleared screen, with nothing typed.
         const int next = static_cast<int>(gated.screens.size()) - 1;
         EXPECT_EQ(RowAt(next, 10), "Enter filename to save ADF file or ROM to:");
@@ -319,7 +328,7 @@ TEST_F(TransferTest, YesEmptiesAndRefillsTheExistingFile) {
         gated.screens.clear();
         testsupport::WriteFile(dir / "OLD.ADF", std::string(100, 'z'));
         StartSender({"--count", "8"});
-        settings.imageSize = 8;
+        state.settings.imageSize = 8;
         std::optional<std::string> questionRow;
         static std::optional<std::string>* seen;
         seen = &questionRow;
@@ -330,7 +339,7 @@ TEST_F(TransferTest, YesEmptiesAndRefillsTheExistingFile) {
         Name("OLD.ADF");
         gated.Add(yes);
         KeyAtEnd();
-        ImportImage();
+        ImportImage(state);
         platform::SetScreenChangedHook(nullptr);
         ASSERT_TRUE(questionRow.has_value());
         EXPECT_EQ(*questionRow, "Would you like to overwrite it? (Yes)");
@@ -354,7 +363,7 @@ TEST_F(TransferTest, AFolderOrAReadOnlyFileGivesTheErrorScreenAndTheNameIsAskedA
     gated.Add('Y');
     gated.Add('x');
     gated.Add(platform::kKeyEnter);  // leave
-    ImportImage();
+    ImportImage(state);
     ASSERT_TRUE(gated.AllRead());
 
     const int folderError = 7;  // "SUBDIR" and Enter
@@ -369,7 +378,7 @@ TEST_F(TransferTest, AFolderOrAReadOnlyFileGivesTheErrorScreenAndTheNameIsAskedA
     EXPECT_EQ(RowAt(readOnlyError, 17), "       Please make sure that you have not entered an invalid drive name,");
     EXPECT_EQ(RowAt(readOnlyError, 18), "       or a file name that is not valid under DOS.");
     EXPECT_EQ(RowAt(readOnlyError + 1, 10), "Enter filename to save ADF file or ROM to:");
-    EXPECT_EQ(actionStatus, "Run_Time_Error");
+    EXPECT_EQ(state.actionStatus, pelk::ActionStatus::Run_Time_Error);
     EXPECT_EQ(testsupport::ReadFile(dir / "RO.ADF"), "read only");
     EXPECT_TRUE(LineFree());
 }
@@ -401,11 +410,11 @@ TEST_F(TransferTest, APortThatCannotBeUsedIsExplainedBeforeAnyFileIsCreated) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows[0]);
         gated.screens.clear();
-        settings.comPort = static_cast<std::int16_t>(c.comPort);
+        state.settings.comPort = static_cast<std::int16_t>(c.comPort);
         if (!c.device.empty()) ::setenv("PELK_COM2", c.device.c_str(), 1);
         Name("NEW.ADF");
         gated.Add('x');
-        ImportImage();
+        ImportImage(state);
         ASSERT_TRUE(gated.AllRead());
         const int atKey = 8;
         EXPECT_EQ(RowAt(atKey, 12), "Opening Serial Port at 19200....Error!");
@@ -422,7 +431,7 @@ TEST_F(TransferTest, APortThatCannotBeUsedIsExplainedBeforeAnyFileIsCreated) {
 
 TEST_F(TransferTest, EscWhileWaitingAbortsAndKeepsTheEmptyFile) {
     StartSender({"--count", "100", "--stop-after", "0"});
-    settings.imageSize = 100;
+    state.settings.imageSize = 100;
     Name("WAIT.ADF");
     // Esc once the sender has seen the port installed (so that it can tell
     // the release).
@@ -432,26 +441,26 @@ TEST_F(TransferTest, EscWhileWaitingAbortsAndKeepsTheEmptyFile) {
         return ready;
     });
     KeyAtEnd();
-    ImportImage();
+    ImportImage(state);
     ASSERT_TRUE(gated.AllRead());
     EXPECT_EQ(Row(19), "    \xBA" + std::string(22, ' ') + "Status: Transfer Aborted...." + std::string(18, ' ') + "\xBA");
     EXPECT_NE(Row(22).find("Bytes received: 0 out of 100 Bytes"), std::string::npos);
     EXPECT_EQ(testsupport::ReadFile(dir / "WAIT.ADF"), "");
     EXPECT_EQ(sender->WaitForLine("released"), "released 0");
-    EXPECT_EQ(bytesReceived, 0);
+    EXPECT_EQ(state.bytesReceived, 0);
 }
 
 TEST_F(TransferTest, EscWhileReceivingKeepsEveryByteSoFar) {
     StartSender({"--count", "5000", "--stop-after", "1000"});
-    settings.imageSize = 5000;
+    state.settings.imageSize = 5000;
     Name("PART.ADF");
     // Keys other than Esc change nothing.
-    gated.Add('a', [] { return RowHas(22, "Bytes received: 1000 out"); });
-    gated.Add(0, [] { return RowHas(22, "Bytes received: 1000 out"); });
+    gated.Add('a', [&] { return RowHas(22, "Bytes received: 1000 out"); });
+    gated.Add(0, [&] { return RowHas(22, "Bytes received: 1000 out"); });
     gated.Add(72);
-    gated.Add(platform::kKeyEsc, [] { return RowHas(22, "Bytes received: 1000 out"); });
+    gated.Add(platform::kKeyEsc, [&] { return RowHas(22, "Bytes received: 1000 out"); });
     KeyAtEnd();
-    ImportImage();
+    ImportImage(state);
     ASSERT_TRUE(gated.AllRead());
     EXPECT_NE(Row(19).find("Status: Transfer Aborted...."), std::string::npos);
     EXPECT_NE(Row(22).find("Bytes received: 1000 out of 5000 Bytes"), std::string::npos);
@@ -492,7 +501,7 @@ public:  // for the screen hooks below
 
 TEST_F(TerminalKeysTransferTest, AKeyWithoutACodeDoesNotHoldTheTransferUp) {
     StartSender({"--count", "8"});
-    settings.imageSize = 8;
+    state.settings.imageSize = 8;
     Type("KEYS.ADF\r");
     // Once the port is installed: the euro sign, which gives no key code;
     // two seconds later an Esc, which aborts the transfer only if the euro
@@ -510,7 +519,7 @@ TEST_F(TerminalKeysTransferTest, AKeyWithoutACodeDoesNotHoldTheTransferUp) {
             if (::write(fd, "x", 1) != 1) {}
         });
     });
-    ImportImage();
+    ImportImage(state);
     platform::SetScreenChangedHook(nullptr);
     EXPECT_NE(Row(19).find("Status: Transfer Complete...."), std::string::npos) << Row(19);
     EXPECT_EQ(testsupport::ReadFile(dir / "KEYS.ADF"), Pattern(8));
@@ -518,7 +527,7 @@ TEST_F(TerminalKeysTransferTest, AKeyWithoutACodeDoesNotHoldTheTransferUp) {
 
 TEST_F(TerminalKeysTransferTest, ALoneEscAborts) {
     StartSender({"--count", "100", "--stop-after", "0"});
-    settings.imageSize = 100;
+    state.settings.imageSize = 100;
     Type("ESC.ADF\r");
     static TerminalKeysTransferTest* self;
     self = this;
@@ -533,7 +542,7 @@ TEST_F(TerminalKeysTransferTest, ALoneEscAborts) {
             if (::write(fd, "x", 1) != 1) {}
         });
     });
-    ImportImage();
+    ImportImage(state);
     platform::SetScreenChangedHook(nullptr);
     EXPECT_NE(Row(19).find("Status: Transfer Aborted...."), std::string::npos) << Row(19);
     EXPECT_NE(Row(22).find("Bytes received: 0 out of 100 Bytes"), std::string::npos);
@@ -541,10 +550,10 @@ TEST_F(TerminalKeysTransferTest, ALoneEscAborts) {
 
 TEST_F(TransferTest, ALostPortEndsTheTransferWithItsOwnStatus) {
     StartSender({"--count", "5000", "--close-after", "700"});
-    settings.imageSize = 5000;
+    state.settings.imageSize = 5000;
     Name("LOST.ADF");
     KeyAtEnd();
-    ImportImage();
+    ImportImage(state);
     ASSERT_TRUE(gated.AllRead());
     EXPECT_EQ(Row(19), "    \xBA" + std::string(22, ' ') + "Status: Serial Port Lost...." + std::string(18, ' ') + "\xBA");
     const std::string file = testsupport::ReadFile(dir / "LOST.ADF");
@@ -555,15 +564,18 @@ TEST_F(TransferTest, ALostPortEndsTheTransferWithItsOwnStatus) {
 
 TEST_F(TransferTest, AFullDiskIsAFatalErrorThatReleasesThePortAndKeepsTheBytes) {
     StartSender({"--count", "5000"});
-    settings.imageSize = 5000;
+    state.settings.imageSize = 5000;
     Name("FULL.ADF");
+    // As pelk does from its start: the limit shows as a failed write.
+    const auto oldAction = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
     small.rlim_cur = 1234;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int code = ExitCodeOf([] { ImportImage(); });
+    const int code = ExitCodeOf([&] { ImportImage(state); });
     ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldAction);
     EXPECT_EQ(code, 101);
     EXPECT_EQ(testsupport::ReadFile(dir / "FULL.ADF"), Pattern(1234));
     EXPECT_EQ(platform::ComDescriptor(2), -1);

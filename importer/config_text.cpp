@@ -1,0 +1,140 @@
+#include "importer/config_text.h"
+
+#include "platform/screen_model.h"
+
+namespace pelk {
+
+void DeriveTypeFields(Settings& s) {
+    s.fileTypeName = s.typeCode / 100 == 9 ? "ROM" : "ADF";
+    s.romSize = s.typeCode % 100 == 13 ? 262144 : 524288;
+}
+
+// ---- Reading numbers ------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 26;
+constexpr std::size_t kLongestNumberText = 32;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseNumberText(std::string_view text) {
+    if (text.empty()) return 0;
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (!text.empty() && text.front() == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    // The magnitude may reach 2^31 for a negative value.
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    std::int64_t magnitude = 0;
+    for (const char c : text) {
+        const int digit = base == 16 ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (digit < 0) return std::nullopt;
+        magnitude = magnitude * base + digit;
+        if (magnitude > kLimit) return std::nullopt;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+NumberReader::NumberReader(std::string_view data) : buffer_(data) {}
+
+NumberReader::NumberReader(MoreBytes more) : more_(std::move(more)) {}
+
+int NumberReader::Peek() {
+    if (pos_ >= buffer_.size()) {
+        if (!more_ || atEnd_) return -1;
+        buffer_.clear();  // only what is still to be read is kept
+        pos_ = 0;
+        while (buffer_.empty()) {
+            if (!more_(buffer_)) {
+                atEnd_ = true;
+                if (buffer_.empty()) return -1;
+            }
+        }
+    }
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::optional<std::int32_t> NumberReader::Next() {
+    // Blanks and control codes ahead of the value; a Ctrl-Z ends the data.
+    int b;
+    while ((b = Peek()) >= 0 && b != kCtrlZ && b <= 32) ++pos_;
+    // The value's text: up to the next byte of code 32 or less, at most 32.
+    std::string text;
+    while (text.size() < kLongestNumberText && (b = Peek()) > 32) {
+        text.push_back(static_cast<char>(b));
+        ++pos_;
+    }
+    // The rest of the line, up to and including a CR and an LF right behind it.
+    while ((b = Peek()) >= 0 && b != kCtrlZ) {
+        ++pos_;
+        if (b == '\r') {
+            if (Peek() == '\n') ++pos_;
+            break;
+        }
+    }
+    return ParseNumberText(text);
+}
+
+ConfigReading ReadConfigData(std::string_view data) {
+    NumberReader reader(data);
+    return ReadConfig(reader);
+}
+
+ConfigReading ReadConfig(NumberReader& reader) {
+    ConfigReading reading;
+    Settings& s = reading.settings;
+    const auto fail = [&](ConfigVerdict verdict) {
+        reading.verdict = verdict;
+        return reading;
+    };
+
+    const auto port = reader.Next();
+    if (!port) return fail(ConfigVerdict::NotANumber);
+    s.comPort = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(*port) & 0xFFFF));
+    if (s.comPort == 0) return fail(ConfigVerdict::Invalid);
+
+    const auto speed = reader.Next();
+    if (!speed) return fail(ConfigVerdict::NotANumber);
+    switch (*speed) {
+        case 300: case 1200: case 2400: case 4800: case 9600: case 19200: case 38400: break;
+        default: return fail(ConfigVerdict::Invalid);
+    }
+    s.baudRate = *speed;
+
+    const auto size = reader.Next();
+    if (!size) return fail(ConfigVerdict::NotANumber);
+    if (*size < 1 || *size > 999999999) return fail(ConfigVerdict::Invalid);
+    s.imageSize = *size;
+
+    const auto type = reader.Next();
+    if (!type) return fail(ConfigVerdict::NotANumber);
+    if (*type != 113 && *type != 120 && *type != 913 && *type != 920) return fail(ConfigVerdict::Invalid);
+    s.typeCode = static_cast<std::int16_t>(*type);
+    DeriveTypeFields(s);
+    reading.verdict = ConfigVerdict::Valid;
+    return reading;
+}
+
+std::string ConfigFileText(const Settings& s) {
+    return platform::NumberText(static_cast<std::int32_t>(s.comPort)) + "\r\n" + platform::NumberText(s.baudRate) +
+           "\r\n" + platform::NumberText(s.imageSize) + "\r\n" + platform::NumberText(s.typeCode);
+}
+
+}  // namespace pelk

@@ -1,0 +1,25 @@
+// The transfer screen's status box and the arithmetic of its progress.
+#pragma once
+
+#include <cstdint>
+
+#include "importer/pelk_state.h"
+
+namespace pelk {
+
+// expectedSize for a type code and an ADF size.
+std::int32_t ExpectedSizeFor(std::int16_t typeCode, std::int32_t imageSize);
+
+// The kit's speed index for a line speed: 300 -> 2, 1200 -> 4, 2400 -> 5,
+// 4800 -> 6, 9600 -> 7, 19200 -> 8, 38400 -> 9; -1 for any other.
+int SpeedIndexFor(std::int32_t baudRate);
+
+// The six lines of the status box, each 74 characters.
+const char* const* StatusBoxLines();
+
+// Rewrites the status text, the progress scale and blocks, the percentage
+// and the byte count for state.bytesReceived of state.expectedSize, and puts
+// the cursor at (1, 25): what the screen shows after every byte.
+void ShowProgress(const PelkState& state);
+
+}  // namespace pelk
