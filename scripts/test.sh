@@ -16,6 +16,9 @@ ctest --preset asan -j "$(nproc)" || status=1
 
 bash scripts/fuzz.sh || status=1
 
+# The man pages: mandoc's lint, and any warning fails.
+mandoc -T lint -W warning docs/man/*.1 || status=1
+
 # The Debian package: built from the release build and checked as installed.
 bash scripts/check_package.sh || status=1
 
