@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace amigasend {
 
@@ -35,9 +36,18 @@ struct Line {
     int watch = -1;
     bool pty = false;
     std::string path;
+    bool restore = false;  // a device's settings to put back on closing
+    termios saved{};
 };
 
 void CloseLine(Line& line) {
+    if (line.restore && line.fd >= 0) {
+        // Let the last bytes leave before the speed changes back.
+        ::tcdrain(line.fd);
+        termios back = line.saved;
+        back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+        ::tcsetattr(line.fd, TCSANOW, &back);
+    }
     if (line.watch >= 0) ::close(line.watch);
     if (line.fd >= 0) ::close(line.fd);
     line.watch = line.fd = -1;
@@ -75,7 +85,24 @@ bool OpenPseudoTerminal(Line& line, std::string& error) {
     return true;
 }
 
-bool OpenDevice(const std::string& device, Line& line, std::string& error) {
+// The termios code of a line speed a serial device can be set to.
+bool SpeedCode(long bitsPerSecond, speed_t& code) {
+    static const std::pair<long, speed_t> speeds[] = {
+        {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
+        {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+    for (const auto& [number, speedCode] : speeds) {
+        if (number == bitsPerSecond) {
+            code = speedCode;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A real serial device: raw 8N1 without flow control, so that every byte
+// leaves as it is, at `bitsPerSecond` (0: the speed the device has). The
+// device's settings are put back when the line is closed.
+bool OpenDevice(const std::string& device, long bitsPerSecond, Line& line, std::string& error) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + device + ": " + std::strerror(errno);
@@ -87,8 +114,31 @@ bool OpenDevice(const std::string& device, Line& line, std::string& error) {
         ::close(fd);
         return false;
     }
+    termios raw = t;
+    ::cfmakeraw(&raw);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    raw.c_cflag |= CS8 | CLOCAL | CREAD;
+    speed_t code = ::cfgetospeed(&t);
+    if (bitsPerSecond != 0 && !SpeedCode(bitsPerSecond, code)) {
+        error = "a serial device cannot be set to " + std::to_string(bitsPerSecond) +
+                " bit/s: use 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200";
+        ::close(fd);
+        return false;
+    }
+    ::cfsetispeed(&raw, code);
+    ::cfsetospeed(&raw, code);
+    termios back{};
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0 || ::tcgetattr(fd, &back) != 0 || ::cfgetospeed(&back) != code) {
+        error = device + " refused the line settings";
+        ::tcsetattr(fd, TCSANOW, &t);
+        ::close(fd);
+        return false;
+    }
     line.fd = fd;
     line.path = device;
+    line.saved = t;
+    line.restore = true;
     return true;
 }
 
@@ -256,7 +306,8 @@ std::string UsageText() {
            "  --file PATH       the image to send (default: the pattern 0, 1, ..., 255, 0, ...)\n"
            "  --count N         bytes of the pattern (default 901120)\n"
            "  --bps N           line speed in bits per second (N / 10 bytes a second);\n"
-           "                    default: as fast as the line takes it\n"
+           "                    default: as fast as the line takes it; a --device is\n"
+           "                    set to it (300 to 115200, e.g. 57600 or 115200)\n"
            "  --wait MODE       install: raw settings and the receiver's start of reception\n"
            "                    (default for a pseudo-terminal); raw: raw settings only;\n"
            "                    enter: a line on standard input (default for --device); none\n"
@@ -368,7 +419,7 @@ int RunSender(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.closeAfter >= 0) size = std::min(size, static_cast<std::size_t>(options.closeAfter));
 
     Line line;
-    const bool opened = options.device.empty() ? OpenPseudoTerminal(line, error) : OpenDevice(options.device, line, error);
+    const bool opened = options.device.empty() ? OpenPseudoTerminal(line, error) : OpenDevice(options.device, options.bitsPerSecond, line, error);
     if (!opened) {
         err << "amigasend: " << error << std::endl;
         return 1;
