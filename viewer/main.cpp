@@ -71,8 +71,12 @@ int main(int argc, char** argv) {
     try {
         platform::StreamConsole console(STDOUT_FILENO);
         try {
-            const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console);
+            std::string whyNotAVolume;
+            const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console, whyNotAVolume);
             console.Finish();
+            // Which folder was looked at and why it is no volume: for the
+            // user, on standard error only, after the message.
+            if (!whyNotAVolume.empty()) platform::WriteAll(STDERR_FILENO, "zol: " + whyNotAVolume + "\n");
             platform::ActOnSignals();
             // A listing that could not be written (a full disk, a closed
             // output) is a failure, not a success.

@@ -124,7 +124,7 @@ void ReadIndexInto(IndexBytes& index, const DosFileProbe& probe, EntryTable& tab
 
 void ReadVolumeIndex(const StartupState& state, EntryTable& table) {
     platform::DosFile file;
-    const int error = file.Open(state.volumePath + "#koa.vfs");
+    const int error = file.Open(state.volumePath + kIndexName);
     if (error != 0) throw FatalError{platform::DosErrorText(error)};
     FileIndexBytes bytes(file);
     VolumeProbe volume(state.volumePath);

@@ -1,6 +1,9 @@
 #include "viewer/zol_run.h"
 
+#include <cstring>
+
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "viewer/arguments.h"
 #include "viewer/dir_listing.h"
 #include "viewer/internal_listing.h"
@@ -8,20 +11,71 @@
 
 namespace zol {
 
-bool CheckVolume(const StartupState& state) {
-    platform::DosFile index;
-    return index.Open(state.volumePath + "#koa.vfs") == 0;
+namespace {
+
+// A name from the command line or the host on standard error: control
+// codes never reach the terminal as they are.
+std::string Shown(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127) c = '?';
+    }
+    return shown;
 }
 
-int RunZol(std::string_view commandTail, platform::LineConsole& console) {
+}  // namespace
+
+VolumeCheck CheckVolume(const StartupState& state) {
+    VolumeCheck check;
+    const platform::ResolvedPath folder = platform::ResolveDosPath(state.volumePath);
+    const std::string shownFolder = Shown(folder.hostPath);
+    if (folder.dosError != 0) {
+        const char drive = platform::DriveLetterOf(state.volumePath);
+        if (drive != 0 && platform::DriveFolder(drive).empty()) {
+            check.why = std::string(1, drive) + ": is no drive (DOS_DRIVE_" + drive + " is not set)";
+        } else {
+            check.why = shownFolder + ": no such folder";
+        }
+        return check;
+    }
+    if (!folder.exists) {
+        check.why = shownFolder + ": no such folder";
+        return check;
+    }
+    if (!folder.isFolder) {
+        check.why = shownFolder + ": not a folder";
+        return check;
+    }
+    platform::DosFile index;
+    const int error = index.Open(state.volumePath + kIndexName);
+    if (error == 0) {
+        check.isVolume = true;
+    } else if (error == platform::kDosFileNotFound) {
+        check.why = shownFolder + ": no " + kIndexName + " in it";
+    } else {
+        // The index as the host names it (its letter case may differ).
+        const std::string hostIndex = platform::ResolveDosPath(state.volumePath + kIndexName).hostPath;
+        const std::string shownIndex = Shown(hostIndex.substr(hostIndex.rfind('/') + 1));
+        check.why = shownFolder + ": " + shownIndex + " cannot be read: " +
+                    (index.OpenHostError() != 0 ? std::strerror(index.OpenHostError())
+                     : index.NotRegular()       ? "not a regular file"
+                                                : platform::DosErrorText(error));
+    }
+    return check;
+}
+
+int RunZol(std::string_view commandTail, platform::LineConsole& console, std::string& whyNotAVolume) {
     if (IsHelpRequest(PrepareArgumentText(commandTail))) {
         ShowHelp(console);
         return 0;
     }
     const StartupState state = ParseArguments(commandTail);
-    if (!CheckVolume(state)) {
+    const VolumeCheck check = CheckVolume(state);
+    if (!check.isVolume) {
         console.Write(kNotAVolume);
         console.EndLine();
+        whyNotAVolume = check.why;
         return 0;
     }
     EntryTable table;

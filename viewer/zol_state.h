@@ -19,6 +19,12 @@ inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
 inline constexpr const char* kSubscriptOutOfRange = "Subscript out of range";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 
+// The volume index's name as it is looked up in the volume folder. The
+// exact name is looked for first (a folder that may be searched but not
+// listed still finds it); it is also the first of its letter-case variants
+// in byte order, which the lookup takes when it is not there as written.
+inline constexpr const char* kIndexName = "#KOA.VFS";
+
 enum class ListingMode { DirMerge, ExistingOnly, ShowAll };
 
 struct StartupState {

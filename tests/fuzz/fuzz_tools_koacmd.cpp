@@ -36,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(parsed.redirected || parsed.redirectTarget.empty());
     }
 
+    // Any text without '"' in double quotes is one literal path, as zol
+    // hands its paths over: never a redirection, a pipe or a switch.
+    if (command.find('"') == std::string::npos) {
+        const koacmd::ParsedCommand quoted = koacmd::ParseCommand("dir >\"" + command + "\" \"" + command + "\" /-p");
+        Check(quoted.kind == koacmd::CommandKind::Dir);
+        Check(quoted.redirected && !quoted.append && quoted.redirectTarget == command);
+        Check(quoted.parameters.size() == 1 && quoted.parameters.front() == command);
+        Check(quoted.switches.size() == 1 && quoted.switches.front() == "/-p");
+    }
+
     if (nul == std::string::npos) return 0;
     std::vector<std::string> hostNames;
     std::set<std::string> distinct;

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/test_support.h"
 #include "tests/viewer/index_builder.h"
@@ -69,6 +72,7 @@ TEST_F(ZolBinary, ArgumentsEndToEnd) {
         std::vector<std::string> args;
         std::string workSub;      // folder under the scratch folder to run in
         std::string out;          // exact standard output ("*help" for the help screen)
+        std::string err = "";     // standard error
     };
     const std::vector<Case> cases = {
         {{"."}, "Vol", kHeader + kSoundsLine + kLetterLine},
@@ -78,12 +82,12 @@ TEST_F(ZolBinary, ArgumentsEndToEnd) {
         {{"c:#"}, "", kHeader + kLetterLine},
         {{"C:\\."}, "", kHeader + kSoundsLine + kLetterLine},
         {{"/?"}, "", "*help"},
-        {{"/? "}, "Vol", kNotAVolume},
-        {{"/?", "/P"}, "Vol", kNotAVolume},
-        {{"vol", "#"}, "", kNotAVolume},       // "VOL #": the blank is part of the path
-        {{"vol #"}, "", kNotAVolume},
-        {{"nothing#"}, "", kNotAVolume},
-        {{"d:#"}, "", kNotAVolume},            // a drive that is not set
+        {{"/? "}, "Vol", kNotAVolume, "zol: /? : no such folder\n"},
+        {{"/?", "/P"}, "Vol", kNotAVolume, "zol: /?: no such folder\n"},
+        {{"vol", "#"}, "", kNotAVolume, "zol: VOL : no such folder\n"},  // "VOL #": the blank is part of the path
+        {{"vol #"}, "", kNotAVolume, "zol: VOL : no such folder\n"},
+        {{"nothing#"}, "", kNotAVolume, "zol: NOTHING: no such folder\n"},
+        {{"d:#"}, "", kNotAVolume, "zol: D: is no drive (DOS_DRIVE_D is not set)\n"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -95,7 +99,7 @@ TEST_F(ZolBinary, ArgumentsEndToEnd) {
         options.unsetEnv.push_back("DOS_DRIVE_D");
         const RunResult r = Zol(c.args, options);
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         if (c.out == "*help") {
             EXPECT_EQ(r.out.substr(0, 69), "Directory Viewer for KOA-Virtual-Volumes.                  ZOL 0.81b\n");
             EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 18);
@@ -105,18 +109,81 @@ TEST_F(ZolBinary, ArgumentsEndToEnd) {
     }
 }
 
+// Not a volume: the message and exit code 0 on standard output as ever;
+// on standard error one line with the folder looked at and why.
 TEST_F(ZolBinary, NotAVolume) {
+    const std::string d = dir.path().string();
     fs::create_directories(dir / "plain");
     fs::create_directories(dir / "odd" / "#KOA.VFS");  // a folder is no index
-    for (const char* sub : {"plain", "odd", "missing"}) {
-        SCOPED_TRACE(sub);
+    WriteFile(dir / "file", "x");
+    fs::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo" / "#KOA.VFS").c_str(), 0600), 0);
+    // A writer that is there but never writes: the FIFO must not hold zol.
+    const int writer = ::open((dir / "fifo" / "#KOA.VFS").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    fs::create_directories(dir / "tty");
+    fs::create_symlink("/dev/tty", dir / "tty" / "#KOA.VFS");
+    fs::create_directories(dir / "null");
+    fs::create_symlink("/dev/null", dir / "null" / "#koa.vfs");
+    struct Case {
+        std::string argument;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {d + "/plain", "zol: " + d + "/plain: no #KOA.VFS in it\n"},
+        {d + "/odd", "zol: " + d + "/odd: #KOA.VFS cannot be read: not a regular file\n"},
+        // A name that matches nothing keeps its spelling: upper case, as zol reads its argument.
+        {d + "/missing", "zol: " + d + "/MISSING: no such folder\n"},
+        {d + "/missing/deeper", "zol: " + d + "/MISSING/DEEPER: no such folder\n"},
+        {d + "/file", "zol: " + d + "/file: not a folder\n"},
+        {d + "/fifo", "zol: " + d + "/fifo: #KOA.VFS cannot be read: not a regular file\n"},
+        {d + "/null", "zol: " + d + "/null: #koa.vfs cannot be read: not a regular file\n"},
+        {"q:\\vol", "zol: Q: is no drive (DOS_DRIVE_Q is not set)\n"},
+        {d + "/bad\x1b[2Jname", "zol: " + d + "/BAD?[2JNAME: no such folder\n"},
+    };
+    RunOptions options;
+    options.unsetEnv = {"DOS_DRIVE_Q"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
         for (const char* suffix : {"", "#", "."}) {
-            const RunResult r = Zol({(dir / sub).string() + suffix});
+            const RunResult r = Zol({c.argument + suffix}, options);
             EXPECT_EQ(r.exitCode, 0);
             EXPECT_EQ(r.out, kNotAVolume);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, c.err);
         }
     }
+    // A link to the terminal is never read: refused like the FIFO (or, with
+    // no terminal at all, because it cannot be opened).
+    const RunResult tty = Zol({d + "/tty"}, options);
+    EXPECT_EQ(tty.exitCode, 0);
+    EXPECT_EQ(tty.out, kNotAVolume);
+    EXPECT_EQ(tty.err.rfind("zol: " + d + "/tty: #KOA.VFS cannot be read: ", 0), 0u) << tty.err;
+    ::close(writer);
+
+    // The index of a folder that cannot be read is named with the reason.
+    zoltest::MakeWorkedExampleVolume(dir / "locked");
+    fs::permissions(dir / "locked" / "#KOA.VFS", fs::perms::none);
+    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+        const RunResult r = Zol({d + "/locked"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kNotAVolume);
+        EXPECT_EQ(r.err, "zol: " + d + "/locked: #KOA.VFS cannot be read: Permission denied\n");
+    }));
+}
+
+// A volume folder that may be searched but not listed (mode 711): its index
+// is found under its exact name, and the listing works.
+TEST_F(ZolBinary, IndexInAFolderThatCannotBeListed) {
+    fs::permissions(dir / "Vol", fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string vol = (dir / "Vol").string();
+    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+        // The path is typed as the host names it; zol upper-cases it, so the
+        // folders above are found case-insensitively (they can be listed).
+        const RunResult r = Zol({vol + "."});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, kHeader + kSoundsLine + kLetterLine);
+    }));
 }
 
 TEST_F(ZolBinary, IndexFaults) {
