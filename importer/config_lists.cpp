@@ -5,6 +5,7 @@
 #include <string>
 
 #include "importer/banner.h"
+#include "importer/line_speeds.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 
@@ -50,16 +51,15 @@ void DrawPortList(const Settings& settings) {
     }
 }
 
-constexpr std::int32_t kSpeeds[] = {300, 1200, 2400, 4800, 9600, 19200, 38400};
-
 void DrawSpeedList(const Settings&) {
     SetCursor(2, 11);
     WriteLine("Below is a list of Supported Baud rates, Select a Baud rate:");
     SetCursor(2, 13);
     // Every entry but the first begins with a blank, so that all stand from
-    // column 2.
-    for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i) {
-        WriteLine(std::string(i == 0 ? "" : " ") + "<" + NumberText(i + 1) + "> " + NumberText(kSpeeds[i]));
+    // column 2 (rows 13 to 21).
+    for (int i = 0; i < kLineSpeedCount; ++i) {
+        WriteLine(std::string(i == 0 ? "" : " ") + "<" + NumberText(i + 1) + "> " +
+                  NumberText(kLineSpeeds[i].bitsPerSecond));
     }
 }
 
@@ -88,8 +88,8 @@ void PortList(PelkState& state) {
 }
 
 void SpeedList(PelkState& state) {
-    const int choice = ListChoice(state, DrawSpeedList, static_cast<int>(std::size(kSpeeds)), 6);
-    state.settings.baudRate = kSpeeds[choice - 1];
+    const int choice = ListChoice(state, DrawSpeedList, kLineSpeedCount, 6);
+    state.settings.baudRate = kLineSpeeds[choice - 1].bitsPerSecond;
 }
 
 void FileTypeList(PelkState& state) {

@@ -25,7 +25,7 @@ inline constexpr ComPortEntry kComPortTable[] = {
 // Port list: 1 or 2 sets `comPort`; Enter is 2.
 void PortList(PelkState& state);
 
-// Speed list: 1 to 7 set `baudRate` to 300 ... 38400; Enter is 6 (19200).
+// Speed list: 1 to 9 set `baudRate` to 300 ... 115200; Enter is 6 (19200).
 void SpeedList(PelkState& state);
 
 // File type list: 1 is ADF, 2 is ROM; the ROM generation stays in `typeCode`

@@ -1,5 +1,6 @@
 #include "importer/config_text.h"
 
+#include "importer/line_speeds.h"
 #include "platform/screen_model.h"
 
 namespace pelk {
@@ -112,10 +113,7 @@ ConfigReading ReadConfig(NumberReader& reader) {
 
     const auto speed = reader.Next();
     if (!speed) return fail(ConfigVerdict::NotANumber);
-    switch (*speed) {
-        case 300: case 1200: case 2400: case 4800: case 9600: case 19200: case 38400: break;
-        default: return fail(ConfigVerdict::Invalid);
-    }
+    if (!IsLineSpeed(*speed)) return fail(ConfigVerdict::Invalid);
     s.baudRate = *speed;
 
     const auto size = reader.Next();

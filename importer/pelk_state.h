@@ -12,7 +12,7 @@ namespace pelk {
 // menu, saved by SaveSettings, read by the transfer.
 struct Settings {
     std::int16_t comPort = 2;          // 1 is COM1, 2 is COM2; never 0
-    std::int32_t baudRate = 19200;     // 300, 1200, 2400, 4800, 9600, 19200 or 38400
+    std::int32_t baudRate = 19200;     // 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200
     std::int32_t imageSize = 901120;   // bytes of an ADF image, 1 to 999,999,999
     std::int16_t typeCode = 120;       // 113, 120, 913 or 920
     std::string fileTypeName = "ADF";  // "ADF" or "ROM", from typeCode's hundreds

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "importer/banner.h"
+#include "importer/line_speeds.h"
 #include "platform/screen_model.h"
 
 namespace pelk {
@@ -32,16 +33,9 @@ std::int32_t ExpectedSizeFor(std::int16_t typeCode, std::int32_t imageSize) {
 }
 
 int SpeedIndexFor(std::int32_t baudRate) {
-    switch (baudRate) {
-        case 300: return 2;
-        case 1200: return 4;
-        case 2400: return 5;
-        case 4800: return 6;
-        case 9600: return 7;
-        case 19200: return 8;
-        case 38400: return 9;
-        default: return -1;
-    }
+    for (const LineSpeed& speed : kLineSpeeds)
+        if (speed.bitsPerSecond == baudRate) return speed.speedIndex;
+    return -1;
 }
 
 const char* const* StatusBoxLines() {

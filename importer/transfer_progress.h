@@ -11,7 +11,8 @@ namespace pelk {
 std::int32_t ExpectedSizeFor(std::int16_t typeCode, std::int32_t imageSize);
 
 // The kit's speed index for a line speed: 300 -> 2, 1200 -> 4, 2400 -> 5,
-// 4800 -> 6, 9600 -> 7, 19200 -> 8, 38400 -> 9; -1 for any other.
+// 4800 -> 6, 9600 -> 7, 19200 -> 8, 38400 -> 9, 57600 -> 10, 115200 -> 11;
+// -1 for any other.
 int SpeedIndexFor(std::int32_t baudRate);
 
 // The six lines of the status box, each 74 characters.

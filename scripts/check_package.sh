@@ -63,6 +63,7 @@ expected=$(
     for d in README.md PELK.DOC copyright changelog.Debian.gz; do
         echo "./usr/share/doc/koa-tools/$d"
     done
+    echo "./usr/share/lintian/overrides/koa-tools"
 )
 listing=$(dpkg-deb -c "$deb")
 held=$(awk '$1 !~ /^d/ {print $6}' <<< "$listing")
@@ -120,7 +121,7 @@ fi
 # lintian: no error (its warnings are shown; they do not fail the check).
 lintian_status=0
 lintian_output=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
-grep -v "^running with root privileges" <<< "$lintian_output" | sed 's/^/  lintian: /'
+{ grep -v "^running with root privileges" <<< "$lintian_output" || true; } | sed 's/^/  lintian: /'
 [ "$lintian_status" -eq 0 ] || fail "lintian reports an error (exit status $lintian_status)"
 
 if [ $problems -eq 0 ]; then

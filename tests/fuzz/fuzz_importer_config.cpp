@@ -32,7 +32,8 @@ void Check(bool condition, const char* what) {
 
 bool SettingsValid(const Settings& s) {
     const bool speed = s.baudRate == 300 || s.baudRate == 1200 || s.baudRate == 2400 || s.baudRate == 4800 ||
-                       s.baudRate == 9600 || s.baudRate == 19200 || s.baudRate == 38400;
+                       s.baudRate == 9600 || s.baudRate == 19200 || s.baudRate == 38400 || s.baudRate == 57600 ||
+                       s.baudRate == 115200;
     const bool type = s.typeCode == 113 || s.typeCode == 120 || s.typeCode == 913 || s.typeCode == 920;
     const bool derived = s.fileTypeName == (s.typeCode >= 900 ? "ROM" : "ADF") &&
                          s.romSize == (s.typeCode % 100 == 13 ? 262144 : 524288);

@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {16, " <4> 4800"},
                         {17, " <5> 9600"},
                         {18, " <6> 19200"},
-                        {19, " <7> 38400"}}},
+                        {19, " <7> 38400"},
+                        {20, " <8> 57600"},
+                        {21, " <9> 115200"}}},
         ListScreenCase{"file type list",
                        SettingsWith(2, 19200, 901120, 913),
                        "t",
@@ -115,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{SettingsWith(2, 19200, 901120, 120), "b5", SettingsWith(2, 9600, 901120, 120)},
         ChoiceCase{SettingsWith(2, 300, 901120, 120), "b6", SettingsWith(2, 19200, 901120, 120)},
         ChoiceCase{SettingsWith(2, 19200, 901120, 120), "b7", SettingsWith(2, 38400, 901120, 120)},
+        ChoiceCase{SettingsWith(2, 19200, 901120, 120), "b8", SettingsWith(2, 57600, 901120, 120)},
+        ChoiceCase{SettingsWith(2, 19200, 901120, 120), "b9", SettingsWith(2, 115200, 901120, 120)},
         // File type list: the ROM generation stays in the type code, the
         // ROM size and the ADF size stay as they are.
         ChoiceCase{SettingsWith(2, 19200, 4321, 113), "t1", SettingsWith(2, 19200, 4321, 113)},
@@ -184,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RedrawCase{kAdf, "c", '3', "1", kAdf}, RedrawCase{kAdf, "c", '0', "1", kAdf},
                       RedrawCase{kAdf, "c", 'x', "1", kAdf}, RedrawCase{kAdf, "c", 27, "1", kAdf},
                       RedrawCase{kAdf, "c", 0, "1", kAdf}, RedrawCase{kAdf, "b", '0', "3", kAdf},
-                      RedrawCase{kAdf, "b", '8', "3", kAdf}, RedrawCase{kAdf, "b", '9', "3", kAdf},
+                      RedrawCase{kAdf, "b", ':', "3", kAdf}, RedrawCase{kAdf, "b", 'a', "3", kAdf},
                       RedrawCase{kAdf, "b", 'B', "3", kAdf}, RedrawCase{kAdf, "t", '3', "1", kAdf},
                       RedrawCase{kAdf, "t", '0', "1", kAdf}, RedrawCase{kAdf, "t", 8, "1", kAdf},
                       RedrawCase{kRom, "s", '3', "1", kRom}, RedrawCase{kRom, "s", '0', "1", kRom},

@@ -52,6 +52,11 @@ TEST(ConfigReading, TheReadingRules) {
         {"speed 301", File("2", "301", "901120", "120"), V::Invalid},
         {"speed 600", File("2", "600", "901120", "120"), V::Invalid},
         {"speed 38401", File("2", "38401", "901120", "120"), V::Invalid},
+        {"speed 57600", File("2", "57600", "901120", "120"), V::Valid, Make(2, 57600, 901120, 120)},
+        {"speed 115200", File("1", "115200", "901120", "920"), V::Valid, Make(1, 115200, 901120, 920)},
+        {"speed 76800", File("2", "76800", "901120", "120"), V::Invalid},
+        {"speed 115201", File("2", "115201", "901120", "120"), V::Invalid},
+        {"speed 230400", File("2", "230400", "901120", "120"), V::Invalid},
         {"speeds 1200-9600", File("2", "9600", "901120", "120"), V::Valid, Make(2, 9600, 901120, 120)},
         {"size 0", File("2", "19200", "0", "120"), V::Invalid},
         {"size negative", File("2", "19200", "-1", "120"), V::Invalid},
@@ -128,13 +133,14 @@ TEST(ConfigReading, NumberTexts) {
 
 TEST(ConfigReading, SavedTextReadsBackAsTheSameSettings) {
     for (const Settings& s : {Make(1, 300, 1, 113), Make(2, 38400, 999999999, 920), Make(-7, 9600, 123456, 913),
-                              Make(2, 19200, 901120, 120)}) {
+                              Make(2, 19200, 901120, 120), Make(2, 57600, 901120, 120), Make(1, 115200, 5, 913)}) {
         const ConfigReading r = ReadConfigData(ConfigFileText(s));
         ASSERT_EQ(r.verdict, ConfigVerdict::Valid);
         EXPECT_EQ(r.settings, s);
     }
     EXPECT_EQ(ConfigFileText(Make(2, 19200, 901120, 120)), kDefaults);
     EXPECT_EQ(ConfigFileText(Make(-7, 9600, 5, 913)), "-7\r\n9600\r\n5\r\n913");
+    EXPECT_EQ(ConfigFileText(Make(2, 115200, 901120, 120)), "2\r\n115200\r\n901120\r\n120");
 }
 
 TEST(ConfigReading, DerivedFieldsFollowTheTypeCode) {

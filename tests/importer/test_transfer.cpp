@@ -193,7 +193,8 @@ TEST(TransferPieces, ExpectedSizeComesFromTheTypeCodeAndSpeedsFromTheirIndexes) 
     EXPECT_EQ(ExpectedSizeFor(913, 901120), 262144);
     EXPECT_EQ(ExpectedSizeFor(920, 901120), 524288);
     const std::pair<int, int> speeds[] = {{300, 2},  {1200, 4},  {2400, 5},  {4800, 6},  {9600, 7},
-                                          {19200, 8}, {38400, 9}, {600, -1}, {110, -1}, {0, -1}};
+                                          {19200, 8}, {38400, 9}, {57600, 10}, {115200, 11}, {600, -1}, {110, -1}, {0, -1},
+                                          {38401, -1}, {230400, -1}};
     for (const auto& [rate, index] : speeds) EXPECT_EQ(SpeedIndexFor(rate), index) << rate;
     const char* const* box = StatusBoxLines();
     EXPECT_EQ(box[0], kBoxTop);
