@@ -96,7 +96,7 @@ EntryFacts DosFolder::FactsOf(std::string_view hostName) const {
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, 0) == 0) return FactsFromStat(st);
     const int error = errno;
-    if (error == ENOENT && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return FactsFromStat(st);
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return FactsFromStat(st);
     return FactsFromError(error);
 }
 
@@ -117,6 +117,40 @@ EntryFacts DosFolder::Examine(std::string_view name) {
 bool DosFolder::Names(const std::vector<std::string>*& names) {
     names = &names_;
     return List();
+}
+
+const std::vector<ShortName>& DosFolder::ShortNames() {
+    if (!shortNamesMade_ && List()) {
+        shortNames_ = AssignShortNames(names_);
+        shortNamesMade_ = true;
+    }
+    return shortNames_;
+}
+
+bool DosFolder::Entries(std::vector<FolderEntry>& entries) {
+    entries.clear();
+    if (!List()) return false;
+    const std::vector<ShortName>& shortNames = ShortNames();
+    entries.reserve(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const EntryFacts facts = FactsOf(names_[i]);
+        if (facts.kind != EntryKind::File && facts.kind != EntryKind::Folder) continue;
+        entries.push_back({names_[i], shortNames[i], facts});
+    }
+    return true;
+}
+
+ShortName DosFolder::ShortNameOf(const std::string& hostName) {
+    // An upper-case 8.3 name is always its own DOS name: any other host name
+    // that reads the same in DOS sorts after it. No listing is needed.
+    if (IsValidShortName(hostName) && UpperCaseAscii(hostName) == hostName) return AssignShortNames({hostName}).front();
+    if (List()) {
+        const auto found = std::lower_bound(names_.begin(), names_.end(), hostName);
+        if (found != names_.end() && *found == hostName) {
+            return ShortNames()[static_cast<std::size_t>(found - names_.begin())];
+        }
+    }
+    return AssignShortNames({hostName}).front();
 }
 
 }  // namespace platform

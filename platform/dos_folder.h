@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/short_names.h"
+
 namespace platform {
 
 // What a folder entry is, found without opening it.
@@ -31,6 +33,13 @@ struct EntryFacts {
     EntryKind kind = EntryKind::Failed;
     std::uint64_t size = 0;     // regular files only
     std::time_t modified = 0;
+};
+
+// One entry of a listed folder.
+struct FolderEntry {
+    std::string hostName;
+    ShortName name;     // its DOS 8.3 name in this folder
+    EntryFacts facts;   // links followed; a link that leads nowhere as itself
 };
 
 class DosFolder {
@@ -56,15 +65,27 @@ public:
     // What the entry that `name` means is (links followed).
     EntryFacts Examine(std::string_view name);
     // What the entry named exactly `hostName` is (links followed; a link
-    // that leads nowhere is shown as itself).
+    // that leads nowhere, or that may not be followed, is shown as itself).
     EntryFacts FactsOf(std::string_view hostName) const;
 
     // The host names of all entries but "." and "..", in byte order; false
     // when the folder cannot be listed (then `names` is empty).
     bool Names(const std::vector<std::string>*& names);
 
+    // All entries but "." and ".." in byte order of their host names, with
+    // their DOS names (AssignShortNames over the folder's names in byte
+    // order) and what each is; an entry that is gone before it could be
+    // looked at is left out. False when the folder cannot be listed.
+    bool Entries(std::vector<FolderEntry>& entries);
+
+    // The DOS name of the entry `hostName` in this folder; the name as it
+    // would be alone in a folder when the folder cannot be listed or holds
+    // no such entry.
+    ShortName ShortNameOf(const std::string& hostName);
+
 private:
     bool List();
+    const std::vector<ShortName>& ShortNames();
 
     std::string folder_;
     int fd_ = -1;
@@ -72,6 +93,8 @@ private:
     bool listTried_ = false;
     bool listed_ = false;
     std::vector<std::string> names_;  // in byte order
+    bool shortNamesMade_ = false;
+    std::vector<ShortName> shortNames_;  // of names_, one each
     // Lower-cased name -> the first host name in byte order with that spelling.
     std::unordered_map<std::string, std::string> byFoldedName_;
 };

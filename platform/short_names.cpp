@@ -1,5 +1,5 @@
 // DOS 8.3 names for host file names, with ~N names for the rest.
-#include "tools/koacmd/short_names.h"
+#include "platform/short_names.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -7,7 +7,7 @@
 
 #include "platform/ascii_case.h"
 
-namespace koacmd {
+namespace platform {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::vector<ShortName> AssignShortNames(const std::vector<std::string>& hostName
     return result;
 }
 
-}  // namespace koacmd
+}  // namespace platform

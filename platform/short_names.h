@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace koacmd {
+namespace platform {
 
 struct ShortName {
     std::string base;   // 1 to 8 characters, upper case
@@ -36,4 +36,4 @@ bool IsValidShortName(std::string_view hostName);
 //     the last dot, cleaned the same way.
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& hostNames);
 
-}  // namespace koacmd
+}  // namespace platform

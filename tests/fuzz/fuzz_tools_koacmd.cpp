@@ -10,7 +10,7 @@
 
 #include "tools/koacmd/command_line.h"
 #include "tools/koacmd/dir_format.h"
-#include "tools/koacmd/short_names.h"
+#include "platform/short_names.h"
 
 namespace {
 
@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    const auto names = koacmd::AssignShortNames(hostNames);
+    const auto names = platform::AssignShortNames(hostNames);
     Check(names.size() == hostNames.size());
     std::set<std::string> seen;
     for (const auto& name : names) {
         const std::string joined = name.Joined();
-        Check(koacmd::IsValidShortName(joined));
+        Check(platform::IsValidShortName(joined));
         for (const char c : joined) Check(!(c >= 'a' && c <= 'z'));
         Check(seen.insert(joined).second);
         const std::string line = koacmd::FormatEntryLine(name.base, name.ext, false, hostNames.size(), {});

@@ -185,4 +185,46 @@ TEST_F(DosPath, SearchOnlyFolderFindsExactNames) {
     }));
 }
 
+// The one model of a folder that koacmd lists: entries in byte order with
+// their DOS names and facts, looked at relative to the open folder.
+TEST_F(DosPath, FolderEntriesWithTheirDosNames) {
+    const fs::path folder = dir / "KOA";
+    WriteFile(folder / "Long File Name.txt", "abc");
+    WriteFile(folder / "LONGFI~1.TXT", "taken");
+    fs::create_symlink(folder / "nowhere", folder / "dangling");
+    fs::create_symlink(folder / "Temp", folder / "ToTemp");
+    platform::DosFolder dos(folder.string());
+    std::vector<platform::FolderEntry> entries;
+    ASSERT_TRUE(dos.Entries(entries));
+    struct Row {
+        std::string host;
+        std::string dos;
+        platform::EntryKind kind;
+        std::uint64_t size;
+    };
+    const std::vector<Row> expected = {
+        {"LONGFI~1.TXT", "LONGFI~1.TXT", platform::EntryKind::File, 5},
+        {"Long File Name.txt", "LONGFI~2.TXT", platform::EntryKind::File, 3},
+        {"Temp", "TEMP", platform::EntryKind::Folder, 0},
+        {"ToTemp", "TOTEMP", platform::EntryKind::Folder, 0},   // a link is followed
+        {"dangling", "DANGLING", platform::EntryKind::File, 0}, // one that leads nowhere is itself
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].host);
+        EXPECT_EQ(entries[i].hostName, expected[i].host);
+        EXPECT_EQ(entries[i].name.Joined(), expected[i].dos);
+        EXPECT_EQ(entries[i].facts.kind, expected[i].kind);
+        EXPECT_EQ(entries[i].facts.size, expected[i].size);
+        EXPECT_EQ(dos.ShortNameOf(expected[i].host).Joined(), expected[i].dos);
+    }
+    // Looked at by its own name, a link that leads nowhere is missing.
+    EXPECT_EQ(dos.Examine("dangling").kind, platform::EntryKind::Missing);
+    EXPECT_EQ(dos.ShortNameOf("not here.txt").Joined(), "NOTHER~1.TXT");
+    platform::DosFolder missing((dir / "nothing").string());
+    EXPECT_NE(missing.OpenError(), 0);
+    EXPECT_FALSE(missing.Entries(entries));
+    EXPECT_TRUE(entries.empty());
+}
+
 }  // namespace

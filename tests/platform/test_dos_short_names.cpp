@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/koacmd/short_names.h"
+#include "platform/short_names.h"
 
 namespace {
 
-using koacmd::AssignShortNames;
-using koacmd::IsValidShortName;
+using platform::AssignShortNames;
+using platform::IsValidShortName;
 
 std::vector<std::string> Joined(const std::vector<std::string>& hostNames) {
     std::vector<std::string> result;

@@ -280,11 +280,18 @@ TEST_F(KoacmdRun, APathThatDoesNotExistGivesFileNotFound) {
 }
 
 TEST_F(KoacmdRun, AFolderThatCannotBeReadIsSaidSo) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     fs::permissions(vol_ / "Sounds", fs::perms::none);
-    const RunResult run = Koacmd("dir K:\\VOL\\SOUNDS");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Access denied\r\n");
+    // Searched but not listed: the folder is found, its entries are not.
+    fs::create_directory(vol_ / "SEARCH");
+    fs::permissions(vol_ / "SEARCH", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    EXPECT_TRUE(testsupport::RunUnprivileged(scratch_.path(), [&] {
+        for (const char* command : {"dir K:\\VOL\\SOUNDS", "dir K:\\VOL\\SEARCH"}) {
+            SCOPED_TRACE(command);
+            const RunResult run = Koacmd(command);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, "Access denied\r\n");
+        }
+    }));
 }
 
 TEST_F(KoacmdRun, DirRefusesWhatItDoesNotUnderstandInItsOutput) {

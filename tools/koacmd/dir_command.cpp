@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include "platform/ascii_case.h"
+#include "platform/dos_folder.h"
 #include "platform/dos_path.h"
 #include "tools/koacmd/dir_format.h"
 #include "tools/koacmd/folder_view.h"
@@ -69,8 +70,9 @@ std::uint64_t BytesFree(const std::string& hostFolder) {
 // The listing of `hostFolder`; with `onlyName` not empty, of that one entry.
 DirResult ListFolder(const std::string& hostFolder, const std::string& onlyName, char preferredDrive) {
     DirResult result;
-    std::vector<FolderEntry> entries;
-    if (!ReadFolderEntries(hostFolder, entries)) return Message("Access denied");
+    platform::DosFolder folder(hostFolder);
+    std::vector<platform::FolderEntry> entries;
+    if (!folder.Entries(entries)) return Message("Access denied");
 
     const FolderLocation location = LocateHostFolder(hostFolder, preferredDrive);
     AddHeader(result.output, hostFolder, location);
@@ -83,10 +85,11 @@ DirResult ListFolder(const std::string& hostFolder, const std::string& onlyName,
     }
     for (const auto& entry : entries) {
         if (!onlyName.empty() && entry.hostName != onlyName) continue;
+        const bool isFolder = entry.facts.kind == platform::EntryKind::Folder;
         AddLine(result.output,
-                FormatEntryLine(entry.name.base, entry.name.ext, entry.isFolder, entry.size, StampFromTime(entry.modified)));
+                FormatEntryLine(entry.name.base, entry.name.ext, isFolder, entry.facts.size, StampFromTime(entry.facts.modified)));
         ++count;
-        bytes += entry.size;
+        bytes += entry.facts.size;
     }
     AddLine(result.output, FormatCountLine(count, bytes));
     AddLine(result.output, FormatFreeLine(BytesFree(hostFolder)));

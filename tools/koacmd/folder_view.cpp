@@ -3,12 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "platform/ascii_case.h"
+#include "platform/dos_folder.h"
 #include "platform/dos_path.h"
 
 namespace koacmd {
@@ -67,59 +65,6 @@ DriveMatch FindDrive(const std::string& hostFolder, char preferredDrive, bool fo
 
 }  // namespace
 
-bool ReadFolderEntries(const std::string& hostFolder, std::vector<FolderEntry>& entries) {
-    entries.clear();
-    DIR* dir = ::opendir(hostFolder.empty() ? "." : hostFolder.c_str());
-    if (dir == nullptr) return false;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, 0) != 0 &&
-            ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        FolderEntry entry;
-        entry.hostName = name;
-        entry.isFolder = S_ISDIR(st.st_mode);
-        entry.size = entry.isFolder ? 0 : static_cast<std::uint64_t>(st.st_size);
-        entry.modified = st.st_mtime;
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.hostName < b.hostName; });
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const auto& entry : entries) names.push_back(entry.hostName);
-    const std::vector<ShortName> shortNames = AssignShortNames(names);
-    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = shortNames[i];
-    return true;
-}
-
-ShortName ShortNameInFolder(const std::string& hostFolder, const std::string& hostName) {
-    // An upper-case 8.3 name is always its own DOS name: any other host name
-    // that reads the same in DOS sorts after it.
-    if (IsValidShortName(hostName) && platform::UpperCaseAscii(hostName) == hostName) {
-        return AssignShortNames({hostName}).front();
-    }
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(hostFolder.empty() ? "." : hostFolder.c_str())) {
-        while (const dirent* item = ::readdir(dir)) {
-            const std::string_view name = item->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    const auto found = std::lower_bound(names.begin(), names.end(), hostName);
-    if (found == names.end() || *found != hostName) {
-        // Not readable: the name as it would be alone in its folder.
-        return AssignShortNames({hostName}).front();
-    }
-    return AssignShortNames(names)[static_cast<size_t>(found - names.begin())];
-}
-
 FolderLocation LocateHostFolder(const std::string& hostFolder, char preferredDrive) {
     FolderLocation location;
     DriveMatch match = FindDrive(hostFolder, preferredDrive, false);
@@ -149,7 +94,7 @@ FolderLocation LocateHostFolder(const std::string& hostFolder, char preferredDri
     if (parts.empty()) location.directory += '\\';
     for (const auto& part : parts) {
         location.directory += '\\';
-        location.directory += ShortNameInFolder(parentFolder, part).Joined();
+        location.directory += platform::DosFolder(parentFolder).ShortNameOf(part).Joined();
         parentFolder = (fs::path(parentFolder) / part).string();
     }
     return location;

@@ -1,13 +1,9 @@
-// How a host folder looks from DOS: its drive letter, its DOS path for
-// " Directory of", and its entries under DOS 8.3 names.
+// How a host folder looks from DOS: its drive letter and its DOS path for
+// " Directory of". Its entries and their DOS 8.3 names are the platform's
+// one model of a folder (platform/dos_folder.h).
 #pragma once
 
-#include <cstdint>
-#include <ctime>
 #include <string>
-#include <vector>
-
-#include "tools/koacmd/short_names.h"
 
 namespace koacmd {
 
@@ -24,26 +20,8 @@ struct FolderLocation {
 // other folder is shown with its full host path on the first letter from C
 // on that no DOS_DRIVE_X names (C when all are set), so that the letter never
 // stands for another folder: /home/ann/vol is "C:\HOME\ANN\VOL". Each part of
-// the path is shown as its DOS name in its parent folder (AssignShortNames
-// over the parent's entries in byte order), never with bytes outside
-// printable ASCII.
+// the path is shown as its DOS name in its parent folder, never with bytes
+// outside printable ASCII.
 FolderLocation LocateHostFolder(const std::string& hostFolder, char preferredDrive = 0);
-
-struct FolderEntry {
-    std::string hostName;
-    ShortName name;
-    bool isFolder = false;
-    std::uint64_t size = 0;
-    std::time_t modified = 0;
-};
-
-// The entries of `hostFolder` except "." and "..", sorted by host name in
-// byte order, with their DOS names. Links are followed; a link that leads
-// nowhere is shown as itself; an entry that is gone before it could be looked
-// at is left out. False when the folder cannot be read.
-bool ReadFolderEntries(const std::string& hostFolder, std::vector<FolderEntry>& entries);
-
-// The DOS name that `hostName` has among the entries of `hostFolder`.
-ShortName ShortNameInFolder(const std::string& hostFolder, const std::string& hostName);
 
 }  // namespace koacmd
