@@ -130,17 +130,19 @@ if [ -t 0 ] && [ -t 1 ]; then
         > "$pelkdir/amigasend.log" 2>&1 < /dev/null &
     sender=$!
     for _ in $(seq 100); do [ -e "$pelkdir/com2" ] && break; sleep 0.05; done
-    cat <<'TEXT'
+    cat <<TEXT
 pelk now takes this terminal (80 x 25) with COM2 on the simulated Amiga.
 The keys to press:
   I            import an image
   DISK.ADF     then Enter: the name of the file to write
                (watch the bar: the image arrives in about 20 seconds)
-  any key      after "Status: Transfer Complete...." (back to the menu)
+  any key      after "Status: Transfer Complete...." and the check of the
+               image below it (CRC-32, FFS, the volume name, OK): back to
+               the menu
   E            leave pelk (its exit screen stays on the terminal)
 Esc stops a transfer; Ctrl-C ends pelk at once.
-The simulated Amiga writes its messages into a log file, not onto pelk's
-screen; the demo shows them when pelk has ended.
+The simulated Amiga writes its messages into $pelkdir/amigasend.log,
+never onto pelk's screen; the demo shows them when pelk has ended.
 TEXT
     read -r -p "Press Enter to start pelk... " _
     (cd "$pelkdir" && PELK_COM2="$pelkdir/com2" "$bin/pelk") || echo "(pelk ended with exit code $?)"
