@@ -126,4 +126,17 @@ TEST(StandardOptions, TextThatCannotBeWrittenGivesExitCode1) {
     }
 }
 
+// With the C++ runtime linked in, no program needs the shared C++ library
+// at start (the loader has only the C library to map); without it, all do.
+TEST(StaticRuntime, EveryProgramIsLinkedAlike) {
+    for (const std::string program : kPrograms) {
+        SCOPED_TRACE(program);
+        const RunResult r = testsupport::Run({"/usr/bin/readelf", "--dynamic", BinPath(program)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_NE(r.out.find("(NEEDED)"), std::string::npos) << r.out;
+        const bool needsSharedRuntime = r.out.find("[libstdc++.so") != std::string::npos;
+        EXPECT_EQ(needsSharedRuntime, !KOA_STATIC_RUNTIME) << r.out;
+    }
+}
+
 }  // namespace
