@@ -1,5 +1,7 @@
 #include "viewer/arguments.h"
 
+#include "platform/ascii_case.h"
+
 namespace zol {
 
 std::string PrepareArgumentText(std::string_view commandTail) {
@@ -8,7 +10,7 @@ std::string PrepareArgumentText(std::string_view commandTail) {
     std::string_view text = commandTail.substr(start);
     const auto end = text.find_first_of(std::string_view("\r\0", 2));
     if (end != std::string_view::npos) text = text.substr(0, end);
-    return UpperCase(text);
+    return platform::UpperCaseAscii(text);
 }
 
 bool IsHelpRequest(std::string_view argumentText) { return argumentText == "/?"; }

@@ -134,7 +134,7 @@ std::string InterpreterProgram() {
 
 AmigaNameFinder::AmigaNameFinder(const EntryTable& table) : table_(table) {
     for (std::size_t i = 1; i <= table.entryCount(); ++i) {
-        std::string key = UpperCase(TrimBlanks(DosField(table.rows[i])));
+        std::string key = platform::UpperCaseAscii(TrimBlanks(DosField(table.rows[i])));
         if (!key.empty()) firstRow_.try_emplace(std::move(key), i);
     }
 }
@@ -152,7 +152,7 @@ std::string LineDosName(std::string_view dirLine) {
         name += '.';
         name += TrimBlanks(dirLine.substr(9, 3));
     }
-    return UpperCase(name);
+    return platform::UpperCaseAscii(name);
 }
 
 bool IsPlainNameCharacter(char c) {

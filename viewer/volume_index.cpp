@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/ascii_case.h"
+
 #include "platform/cp437.h"
 
 namespace zol {
@@ -51,7 +53,7 @@ IndexRecord ReadIndexRecord(IndexBytes& index) {
     const std::uint32_t dosLength = ReadLength(index);
     const std::string dosName = index.Read(dosLength);
     const std::uint32_t amigaLength = ReadLength(index);
-    record.dosName = UpperCase(dosName);
+    record.dosName = platform::UpperCaseAscii(dosName);
     if (amigaLength == 0) {
         record.amigaName = dosName;
         record.ownAmigaName = false;

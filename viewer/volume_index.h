@@ -96,7 +96,7 @@ std::string BuildEntryRow(const ProbeResult& probe, std::string_view amigaName, 
 // Reads the whole index into `table`, probing every entry.
 void ReadIndexInto(IndexBytes& index, const DosFileProbe& probe, EntryTable& table);
 
-// Opens volumePath + "#koa.vfs" and reads it into `table`.
+// Opens volumePath + "#KOA.VFS" and reads it into `table`.
 void ReadVolumeIndex(const StartupState& state, EntryTable& table);
 
 }  // namespace zol

@@ -59,7 +59,5 @@ inline std::string_view PresentFlag(std::string_view row) { return RowPart(row, 
 
 // Blanks (code 32 only) removed at both ends.
 std::string_view TrimBlanks(std::string_view text);
-// Only a-z become A-Z.
-std::string UpperCase(std::string_view text);
 
 }  // namespace zol
