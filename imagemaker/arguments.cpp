@@ -2,15 +2,15 @@
 
 #include <limits>
 
+#include "platform/ascii_case.h"
+
 namespace imagemaker {
 
 namespace {
 
-char LowerCaseLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // K, M or G in either case: KiB, MiB or GiB. Any other character: 1.
 std::int64_t UnitMultiplier(char c) {
-    switch (LowerCaseLetter(c)) {
+    switch (platform::LowerAscii(c)) {
         case 'k': return std::int64_t{1} << 10;
         case 'm': return std::int64_t{1} << 20;
         case 'g': return std::int64_t{1} << 30;
@@ -25,11 +25,7 @@ bool IsWhiteSpace(char c) {
 }  // namespace
 
 bool IsKeyword(std::string_view argument, std::string_view keyword) {
-    if (argument.size() != keyword.size()) return false;
-    for (std::size_t i = 0; i < argument.size(); ++i) {
-        if (LowerCaseLetter(argument[i]) != keyword[i]) return false;
-    }
-    return true;
+    return platform::SameIgnoringCase(argument, keyword);
 }
 
 std::int32_t ConvertSizeText(std::string_view text) {
