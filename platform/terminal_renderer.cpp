@@ -198,18 +198,6 @@ void OnResize(int) {
     if (console != nullptr) RedrawAll();
 }
 
-// SIGTSTP from outside (Ctrl-Z is a key): the terminal as it was found, then
-// stop as the signal's default does. SIGCONT puts it back (below).
-void OnStop(int signalNumber) {
-    if (console == nullptr) return;
-    Send("\x1b[0m\x1b[?25h");
-    ::tcsetattr(0, TCSADRAIN, &console->saved);
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-    // Continued: SIGCONT, noted meanwhile, restores the screen.
-    OnSignal(signalNumber, OnStop);
-}
-
 // SIGCONT: whoever had the terminal meanwhile may have changed its mode and
 // what it shows; the console's mode comes back and the whole screen is drawn.
 void OnContinue(int) {
@@ -217,6 +205,20 @@ void OnContinue(int) {
     ::tcsetattr(0, TCSADRAIN, &console->raw);
     resized = true;  // the size may have changed while stopped
     RedrawAll();
+}
+
+// SIGTSTP from outside (Ctrl-Z is a key): the terminal as it was found, then
+// stop as the signal's default does.
+void OnStop(int signalNumber) {
+    if (console == nullptr) return;
+    Send("\x1b[0m\x1b[?25h");
+    ::tcsetattr(0, TCSADRAIN, &console->saved);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+    OnSignal(signalNumber, OnStop);
+    // Continued (or never stopped: a group without a job-control shell is
+    // not stopped by SIGTSTP): the console's mode and screen come back.
+    OnContinue(SIGCONT);
 }
 
 // Before a key is read: draw; on a terminal too small, wait until it is large

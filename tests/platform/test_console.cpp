@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/line_input.h"
 #include "platform/screen_model.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -173,14 +174,16 @@ protected:
     void SetUp() override {
         platform::ResetConsoleForTesting();
         platform::ClearExitHooksForTesting();
-        platform::ClearBreakForTesting();
+        platform::ResetSignalsForTesting();
+        platform::InstallBreakHandling();
         platform::SetProgramEndHandler(platform::ThrowProgramEnded);
         platform::SetKeySource(&keys);
     }
     void TearDown() override {
         platform::SetKeySource(nullptr);
+        platform::SetKeyWaitHook(nullptr);
         platform::ClearExitHooksForTesting();
-        platform::ClearBreakForTesting();
+        platform::ResetSignalsForTesting();
         platform::SetProgramEndHandler(nullptr);
     }
     platform::ScriptedKeys keys;
@@ -245,7 +248,6 @@ TEST_F(ConsoleTest, ExitHooksRunLatestFirstAndOnce) {
 }
 
 TEST_F(ConsoleTest, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
-    platform::InstallBreakHandling();
     bool cleanedUp = false;
     platform::RegisterExitHook([&] { cleanedUp = true; });
     platform::SetCursor(1, 25);
@@ -263,7 +265,19 @@ TEST_F(ConsoleTest, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
     EXPECT_EQ(platform::Screen().RowTextTrimmed(24), "^C");
     EXPECT_EQ(platform::CursorRow(), 25);
     EXPECT_EQ(platform::CursorColumn(), 1);
-    std::signal(SIGINT, SIG_DFL);
+}
+
+// Waits up to `seconds` for the child `pid` to end; its wait status, or -1
+// when it did not end (it is killed then).
+int WaitForChildEnd(pid_t pid, int seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        ::usleep(10'000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
 }
 
 // A Ctrl-C that lands after the key read's last look at the noted signals,
@@ -275,10 +289,9 @@ TEST_F(ConsoleTest, CtrlBreakJustBeforeTheKeyWaitStillEndsIt) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        platform::InstallBreakHandling();
         platform::TerminalKeys silent(fds[0]);
         platform::SetKeySource(&silent);
-        platform::SetKeyWaitHook([] { platform::NoteSignal(SIGINT); });
+        platform::SetKeyWaitHook([] { std::raise(SIGINT); });
         try {
             platform::ReadKey();
         } catch (const platform::ProgramEnded& e) {
@@ -286,20 +299,10 @@ TEST_F(ConsoleTest, CtrlBreakJustBeforeTheKeyWaitStillEndsIt) {
         }
         ::_exit(1);
     }
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 100 && done == 0; ++i) {
-        done = ::waitpid(pid, &status, WNOHANG);
-        if (done == 0) ::usleep(50'000);
-    }
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the key wait missed the Ctrl-C and waited on";
-    } else {
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), platform::kBreakExitCode);
-    }
+    const int status = WaitForChildEnd(pid, 10);
+    ASSERT_NE(status, -1) << "the key wait missed the Ctrl-C and waited on";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), platform::kBreakExitCode);
     ::close(fds[0]);
     ::close(fds[1]);
 }
@@ -307,34 +310,38 @@ TEST_F(ConsoleTest, CtrlBreakJustBeforeTheKeyWaitStillEndsIt) {
 TEST_F(ConsoleTest, CtrlBreakActsAtTheNextScreenWriteWhereTheCursorStands) {
     platform::SetCursor(10, 4);
     platform::WriteText("abc");
-    platform::NoteSignal(SIGINT);
-    EXPECT_TRUE(platform::BreakPending());
+    std::raise(SIGINT);
+    EXPECT_TRUE(platform::SignalNoted());
     EXPECT_THROW(platform::WriteText("never"), platform::ProgramEnded);
     EXPECT_EQ(platform::Screen().RowTextTrimmed(4), std::string(9, ' ') + "abc^C");
     EXPECT_EQ(platform::CursorRow(), 5);
 }
 
+// SIGTERM and SIGHUP end the program with the clean-up and 128 + the number,
+// wherever the console next acts on signals: a screen write, a key read.
 TEST_F(ConsoleTest, TerminationSignalsEndWithTheCleanUp) {
-    for (const int sig : {SIGTERM, SIGHUP}) {
-        platform::ClearBreakForTesting();
+    struct Case {
+        int signalNumber;
+        bool atKeyRead;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGTERM, true}, Case{SIGHUP, true}}) {
+        SCOPED_TRACE("signal " + std::to_string(c.signalNumber) + (c.atKeyRead ? " at a key read" : " at a write"));
+        platform::ResetConsoleForTesting();
         bool cleanedUp = false;
         platform::RegisterExitHook([&] { cleanedUp = true; });
-        platform::NoteSignal(sig);
+        keys.Add({'k'});
+        std::raise(c.signalNumber);
         try {
-            platform::CheckEndSignals();
-            FAIL() << "signal " << sig << " did not end the program";
+            if (c.atKeyRead) platform::ReadKey();
+            else platform::WriteText("x");
+            FAIL() << "the signal did not end the program";
         } catch (const platform::ProgramEnded& e) {
-            EXPECT_EQ(e.exitCode, 128 + sig);
+            EXPECT_EQ(e.exitCode, 128 + c.signalNumber);
         }
         EXPECT_TRUE(cleanedUp);
-        EXPECT_EQ(platform::Screen().RowTextTrimmed(1), "") << "no ^C for signal " << sig;
+        EXPECT_EQ(platform::Screen().RowTextTrimmed(1), "") << "no ^C, and nothing written";
+        keys.DiscardWaiting();
     }
-}
-
-TEST_F(ConsoleTest, CtrlCWaitsForTheNextKeyReadOrWriteNotForEndSignalChecks) {
-    platform::NoteSignal(SIGINT);
-    EXPECT_NO_THROW(platform::CheckEndSignals());
-    EXPECT_THROW(platform::ReadKey(), platform::ProgramEnded);
 }
 
 TEST_F(ConsoleTest, UpperCasingChangesOnlyAsciiLetters) {

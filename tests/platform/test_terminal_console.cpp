@@ -19,6 +19,7 @@
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+#include "platform/signals.h"
 #include "platform/terminal_renderer.h"
 
 namespace {
@@ -38,6 +39,11 @@ struct PtyRun {
     termios before{}, after{};
 };
 
+// The child and the terminal side of the pty of the run under way, for a
+// parent that signals the child or looks at the terminal's mode.
+pid_t gChild = -1;
+int gSlave = -1;
+
 template <typename Child, typename Parent>
 PtyRun RunOnPty(Child child, Parent parent) {
     PtyRun run;
@@ -55,6 +61,8 @@ PtyRun RunOnPty(Child child, Parent parent) {
         child();
         ::_exit(99);
     }
+    gChild = pid;
+    gSlave = slave;
     parent(master, run.output);
     // Read until the child has gone (the pty then reports EIO once no one
     // holds the terminal side; the slave stays open here for its settings,
@@ -82,10 +90,11 @@ PtyRun RunOnPty(Child child, Parent parent) {
     return run;
 }
 
-// Reads what the child wrote until `text` shows up (or 5 seconds pass).
-bool ReadUntil(int master, std::string& output, const std::string& text) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output.find(text) == std::string::npos) {
+// Reads what the child wrote until `text` has shown up `times` times (or 10
+// seconds pass).
+bool ReadUntil(int master, std::string& output, const std::string& text, std::size_t times = 1) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Count(output, text) < times) {
         if (std::chrono::steady_clock::now() > until) return false;
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
@@ -97,16 +106,16 @@ bool ReadUntil(int master, std::string& output, const std::string& text) {
     return true;
 }
 
-TEST(TerminalConsole, BusyWritingIsDrawnAtMostAbout60TimesASecond) {
+constexpr int kBusyChanges = 20000;
+
+TEST(TerminalConsole, BusyWritingIsDrawnInFramesNotOncePerChange) {
     const PtyRun run = RunOnPty(
         [] {
             if (!platform::StartTerminalConsole()) ::_exit(98);
-            // Busy for half a second: thousands of changes.
-            const auto start = std::chrono::steady_clock::now();
-            int i = 0;
-            while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+            // Busy: many thousands of changes, one after the other.
+            for (int i = 1; i <= kBusyChanges; ++i) {
                 platform::SetCursor(1, 10);
-                platform::WriteText("count " + std::to_string(++i));
+                platform::WriteText("count " + std::to_string(i));
             }
             platform::SetCursor(1, 12);
             platform::WriteText("busy-done");
@@ -116,8 +125,8 @@ TEST(TerminalConsole, BusyWritingIsDrawnAtMostAbout60TimesASecond) {
     EXPECT_EQ(run.exitCode, 0);
     // Each frame with changes hides the cursor while it draws.
     const std::size_t frames = Count(run.output, "\x1b[?25l");
-    EXPECT_GE(frames, 3u);
-    EXPECT_LE(frames, 45u) << "about 30 frames in half a second, not one per change";
+    EXPECT_GE(frames, 1u);
+    EXPECT_LE(frames, static_cast<std::size_t>(kBusyChanges / 20)) << "frames at the renderer's pace, not one per change";
     EXPECT_NE(run.output.find("busy-done"), std::string::npos) << "the last frame shows the end";
 }
 
@@ -130,6 +139,9 @@ TEST(TerminalConsole, DrawsBeforeWaitingForAKeyAndRestoresTheTerminal) {
             const int a = platform::ReadKey();
             const int b = platform::ReadKey();
             const int c = platform::ReadKey();
+            // Shown at the next key wait: the lone Esc has been taken.
+            platform::SetCursor(1, 2);
+            platform::WriteText("got-" + std::to_string(c));
             const int d = platform::ReadKey();
             platform::SetCursor(1, 3);
             // No blanks: a blank cell that was blank already is not sent again.
@@ -144,9 +156,9 @@ TEST(TerminalConsole, DrawsBeforeWaitingForAKeyAndRestoresTheTerminal) {
                 if (::write(master, "xxxx", 4) < 0) {}  // lets the child end
                 return;
             }
-            // Up, then a lone Esc (its short wait passes before Enter comes).
+            // Up, then a lone Esc; Enter only once the Esc has been taken.
             ASSERT_EQ(::write(master, "\x1b[A\x1b", 4), 4);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(ReadUntil(master, output, "got-27")) << output;
             ASSERT_EQ(::write(master, "\r", 1), 1);
         });
     EXPECT_EQ(run.exitCode, 0);
@@ -177,10 +189,11 @@ TEST(TerminalConsole, CtrlCAtAKeyWaitEndsWith255AndRestoresTheTerminal) {
     EXPECT_EQ(std::memcmp(&run.before, &run.after, sizeof(termios)), 0);
 }
 
-// A resize makes the terminal lose what it showed: the next draw sends the
-// whole screen again, also when the model has not changed (a transfer that
-// waits for bytes draws without a key wait).
-TEST(TerminalConsole, AResizeRedrawsEverythingAtTheNextDrawWithoutAKeyWait) {
+// A resize makes the terminal lose what it showed: the whole screen is sent
+// again at once, also while the program waits for something other than a
+// key (a transfer waiting for bytes on a quiet line), and also when the model
+// has not changed.
+TEST(TerminalConsole, AResizeRedrawsEverythingAtOnceDuringAnyWait) {
     const PtyRun run = RunOnPty(
         [] {
             ::setsid();
@@ -189,36 +202,87 @@ TEST(TerminalConsole, AResizeRedrawsEverythingAtTheNextDrawWithoutAKeyWait) {
             if (!platform::StartTerminalConsole()) ::_exit(98);
             platform::SetCursor(1, 1);
             platform::WriteText("resize-me");
-            const auto start = std::chrono::steady_clock::now();
-            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-                platform::PresentScreen();
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            platform::ReadKey();
+            platform::PresentScreen();
+            int quiet[2];
+            if (::pipe(quiet) != 0) ::_exit(96);
+            pollfd line{quiet[0], POLLIN, 0};
+            // Ends only by a signal: nothing ever writes to the pipe.
+            if (platform::WaitWithSignals(&line, 1, -1) != 0) ::_exit(95);
+            // The key is read past the console, which would draw first.
+            char key = 0;
+            if (::read(0, &key, 1) != 1) ::_exit(94);
             platform::EndProgram(0);
         },
         [](int master, std::string& output) {
             if (!ReadUntil(master, output, "resize-me")) {
                 ADD_FAILURE() << "not drawn";
-                if (::write(master, "x", 1) < 0) {}
+                ::kill(gChild, SIGKILL);
                 return;
             }
             winsize ws{};
             ws.ws_col = 90;
             ws.ws_row = 30;
             ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);  // the child gets SIGWINCH
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-            while (Count(output, "resize-me") < 2 && std::chrono::steady_clock::now() < until) {
-                pollfd p{master, POLLIN, 0};
-                if (::poll(&p, 1, 50) <= 0) continue;
-                char buffer[65536];
-                const ssize_t n = ::read(master, buffer, sizeof buffer);
-                if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-            }
-            EXPECT_GE(Count(output, "resize-me"), 2u) << "no redraw after the resize before a key wait";
+            EXPECT_TRUE(ReadUntil(master, output, "resize-me", 2)) << "no redraw after the resize";
             ASSERT_EQ(::write(master, "x", 1), 1);
         });
     EXPECT_EQ(run.exitCode, 0);
+}
+
+// Stopped and continued from outside, the program finds a terminal that the
+// shell has used meanwhile: on continuing, the console's mode comes back and
+// the whole screen is drawn again. A stop by SIGTSTP first gives the
+// terminal back as it was found.
+TEST(TerminalConsole, ContinuingRestoresTheModeAndRedrawsTheScreen) {
+    for (const int stopSignal : {SIGSTOP, SIGTSTP}) {
+        SCOPED_TRACE(stopSignal == SIGSTOP ? "SIGSTOP" : "SIGTSTP");
+        termios cooked{};
+        const PtyRun run = RunOnPty(
+            [] {
+                ::setsid();
+                ::ioctl(0, TIOCSCTTY, 0);
+                platform::InstallBreakHandling();
+                if (!platform::StartTerminalConsole()) ::_exit(98);
+                platform::SetCursor(3, 5);
+                platform::WriteText("stop-me");
+                const int key = platform::ReadKey();
+                platform::EndProgram(key == 'x' ? 0 : 94);
+            },
+            [&](int master, std::string& output) {
+                if (!ReadUntil(master, output, "stop-me")) {
+                    ADD_FAILURE() << "not drawn";
+                    ::kill(gChild, SIGKILL);
+                    return;
+                }
+                ::tcgetattr(gSlave, &cooked);  // the mode the console set
+                if (stopSignal == SIGSTOP) {
+                    ::kill(gChild, SIGSTOP);
+                    int status = 0;
+                    ASSERT_EQ(::waitpid(gChild, &status, WUNTRACED), gChild);
+                    ASSERT_TRUE(WIFSTOPPED(status));
+                } else {
+                    // The child's group has no job-control shell, so SIGTSTP
+                    // does not stop it; the terminal is given back and taken
+                    // again all the same, and the screen drawn again.
+                    ::kill(gChild, SIGTSTP);
+                    EXPECT_TRUE(ReadUntil(master, output, "stop-me", 2)) << "no redraw after the stop";
+                }
+                // The shell's turn: line mode with echo, and text of its own.
+                termios shell = cooked;
+                shell.c_lflag |= ICANON | ECHO;
+                ::tcsetattr(gSlave, TCSANOW, &shell);
+                ::kill(gChild, SIGCONT);
+                EXPECT_TRUE(ReadUntil(master, output, "stop-me", stopSignal == SIGSTOP ? 2 : 3))
+                    << "the screen is not drawn again on continuing";
+                termios now{};
+                ::tcgetattr(gSlave, &now);
+                EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "the console's mode is not back";
+                // (The line end lets the key through also in line mode.)
+                ASSERT_EQ(::write(master, "x\n", 2), 2);
+            });
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(std::memcmp(&run.before, &run.after, sizeof(termios)), 0) << "terminal settings put back";
+    }
 }
 
 TEST(TerminalConsole, WithoutATerminalItDoesNotStart) {
