@@ -1,0 +1,244 @@
+// The one way to handle signals: noting, the self-pipe that wakes and is
+// emptied, reactions, signals ignored at start, ending by a signal, the
+// file-size limit, and the interpreter's wait.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/exit_hooks.h"
+#include "platform/signals.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int> gReactions;
+
+void Record(int signalNumber) { gReactions.push_back(signalNumber); }
+
+class Signals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ResetSignalsForTesting();
+        platform::ClearExitHooksForTesting();
+        gReactions.clear();
+        ASSERT_EQ(::pipe(quiet_), 0);
+    }
+    void TearDown() override {
+        platform::ResetSignalsForTesting();
+        ::close(quiet_[0]);
+        ::close(quiet_[1]);
+    }
+    // A wait on a pipe nobody writes to.
+    int WaitQuietly(int timeoutMs) {
+        pollfd p{quiet_[0], POLLIN, 0};
+        return platform::WaitWithSignals(&p, 1, timeoutMs);
+    }
+    bool PipeReadable() {
+        pollfd p{platform::SignalDescriptor(), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+    int quiet_[2] = {-1, -1};
+};
+
+// A signal that arrives before the wait begins still ends it (a wait without
+// a time limit would otherwise never return here), and is acted on once.
+TEST_F(Signals, ASignalBeforeTheWaitEndsItAndIsActedOnOnce) {
+    ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
+    std::raise(SIGUSR1);
+    EXPECT_TRUE(platform::SignalNoted());
+    EXPECT_EQ(WaitQuietly(-1), 0);
+    EXPECT_EQ(gReactions, std::vector<int>{SIGUSR1});
+    EXPECT_FALSE(platform::SignalNoted());
+    // The pipe has been emptied: the next wait runs its time out instead of
+    // waking again at once.
+    EXPECT_FALSE(PipeReadable());
+    EXPECT_EQ(WaitQuietly(30), 0);
+    EXPECT_EQ(gReactions.size(), 1u);
+}
+
+TEST_F(Signals, ADescriptorThatIsReadyIsReported) {
+    ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
+    ASSERT_EQ(::write(quiet_[1], "k", 1), 1);
+    pollfd p{quiet_[0], POLLIN, 0};
+    EXPECT_EQ(platform::WaitWithSignals(&p, 1, -1), 1);
+    EXPECT_NE(p.revents & POLLIN, 0);
+    EXPECT_TRUE(gReactions.empty());
+}
+
+TEST_F(Signals, NotedSignalsAreActedOnLowestNumberFirstAtTheNextLook) {
+    ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
+    ASSERT_TRUE(platform::OnSignal(SIGUSR2, Record));
+    std::raise(SIGUSR2);
+    std::raise(SIGUSR1);
+    EXPECT_TRUE(gReactions.empty()) << "the handler only notes";
+    platform::ActOnSignals();
+    EXPECT_EQ(gReactions, (std::vector<int>{SIGUSR1, SIGUSR2}));
+    platform::ActOnSignals();
+    EXPECT_EQ(gReactions.size(), 2u);
+}
+
+// Clean-up code reached from a reaction may look at the signals again; it
+// does not act a second time inside the first.
+void ReactAndLookAgain(int signalNumber) {
+    gReactions.push_back(signalNumber);
+    std::raise(SIGUSR2);
+    platform::ActOnSignals();
+    gReactions.push_back(-signalNumber);
+}
+
+TEST_F(Signals, AReactionIsNotEnteredFromWithinAReaction) {
+    ASSERT_TRUE(platform::OnSignal(SIGUSR1, ReactAndLookAgain));
+    ASSERT_TRUE(platform::OnSignal(SIGUSR2, Record));
+    std::raise(SIGUSR1);
+    platform::ActOnSignals();
+    EXPECT_EQ(gReactions, (std::vector<int>{SIGUSR1, -SIGUSR1, SIGUSR2}));
+}
+
+// Under nohup (or as a background job) a signal is ignored when the program
+// starts, and stays ignored.
+TEST_F(Signals, ASignalIgnoredAtStartStaysIgnored) {
+    ::signal(SIGUSR2, SIG_IGN);
+    EXPECT_FALSE(platform::OnSignal(SIGUSR2, Record));
+    struct sigaction now {};
+    ::sigaction(SIGUSR2, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    std::raise(SIGUSR2);
+    platform::ActOnSignals();
+    EXPECT_TRUE(gReactions.empty());
+    EXPECT_FALSE(platform::SignalNoted());
+    ::signal(SIGUSR2, SIG_DFL);
+}
+
+// Runs `body` in a child; its wait status.
+template <typename Body>
+int InChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// "Clean up and end by the same signal": the clean-up runs, and the parent
+// sees the signal, as if it had never been caught.
+TEST_F(Signals, CleanUpAndEndBySignalEndsByThatSignal) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(signalNumber);
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const int status = InChild([&] {
+            ::close(report[0]);
+            platform::OnSignal(signalNumber, platform::CleanUpAndEndBySignal);
+            platform::RegisterExitHook([&] { (void)!::write(report[1], "c", 1); });
+            std::raise(signalNumber);
+            WaitQuietly(-1);
+            ::_exit(3);  // not reached
+        });
+        ::close(report[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(report[0], &byte, 1), 1) << "the clean-up did not run";
+        ::close(report[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+    }
+}
+
+// Under a file-size limit a write fails with EFBIG instead of ending the
+// program, so that the program can report it.
+TEST_F(Signals, AFileSizeLimitIsAFailedWrite) {
+    testsupport::ScratchDir dir;
+    const std::string file = (dir / "big").string();
+    const int status = InChild([&] {
+        platform::IgnoreFileSizeLimit();
+        const rlimit limit{10, 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string data(100, 'x');
+        const ssize_t first = ::write(fd, data.data(), data.size());
+        const ssize_t second = ::write(fd, data.data(), data.size());
+        ::_exit(first == 10 && second < 0 && errno == EFBIG ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// How the interpreter ended, told apart: an exit code, and a signal (not
+// mistaken for the exit code 128 + its number).
+TEST_F(Signals, TheInterpretersEndIsReported) {
+    testsupport::ScratchDir dir;
+    struct Case {
+        const char* script;
+        int exitCode;
+        int endSignal;
+    };
+    const std::vector<Case> cases = {
+        {"exit 0\n", 0, 0},
+        {"exit 3\n", 3, 0},
+        {"exit 143\n", 143, 0},
+        {"kill -TERM $$\n", 128 + SIGTERM, SIGTERM},
+        {"kill -KILL $$\n", 128 + SIGKILL, SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        testsupport::WriteFile(dir / "cmd", std::string("#!/bin/sh\n") + c.script);
+        fs::permissions(dir / "cmd", fs::perms::owner_all);
+        const platform::ChildOutcome outcome = platform::RunCommandInterpreter((dir / "cmd").string(), "dir");
+        EXPECT_TRUE(outcome.started);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.endSignal, c.endSignal);
+    }
+    const platform::ChildOutcome missing = platform::RunCommandInterpreter((dir / "none").string(), "dir");
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(missing.startError, ENOENT);
+}
+
+// A signal that ends the program while the interpreter runs first ends the
+// interpreter with everything it started and waits for it.
+TEST_F(Signals, EndingDuringTheInterpretersRunEndsTheInterpreterFirst) {
+    testsupport::ScratchDir dir;
+    // The interpreter starts a helper that would write a file later, tells
+    // its parent to stop, and waits.
+    testsupport::WriteFile(dir / "cmd", "#!/bin/sh\n(sleep 1; touch '" + (dir / "late").string() + "') &\necho $! > '" +
+                                            (dir / "helper").string() + "'\nkill -TERM $PPID\nwait\n");
+    fs::permissions(dir / "cmd", fs::perms::owner_all);
+    const int status = InChild([&] {
+        platform::OnSignal(SIGTERM, platform::CleanUpAndEndBySignal);
+        platform::RunCommandInterpreter((dir / "cmd").string(), "dir");
+        ::_exit(3);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    // The helper was ended with the interpreter: it is gone (or a zombie
+    // nobody collects), and never writes its file.
+    const pid_t helper = std::stoi(testsupport::ReadFile(dir / "helper"));
+    const auto ended = [helper] {
+        std::string stat;
+        try {
+            stat = testsupport::ReadFile("/proc/" + std::to_string(helper) + "/stat");
+        } catch (...) {
+            return true;
+        }
+        const auto close = stat.rfind(')');
+        return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] == 'Z';
+    };
+    for (int i = 0; i < 500 && !ended(); ++i) ::usleep(10'000);
+    EXPECT_TRUE(ended()) << "the interpreter's helper still runs";
+    EXPECT_FALSE(fs::exists(dir / "late"));
+}
+
+}  // namespace
