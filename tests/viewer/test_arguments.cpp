@@ -60,11 +60,14 @@ TEST(Arguments, StartupStateFromTheCommandTail) {
 }
 
 TEST(Arguments, HelpOnlyForExactlySlashQuestionMark) {
-    EXPECT_TRUE(IsHelpRequest(PrepareArgumentText("/?")));
-    EXPECT_TRUE(IsHelpRequest(PrepareArgumentText("  /?")));
-    EXPECT_FALSE(IsHelpRequest(PrepareArgumentText("/? ")));
-    EXPECT_FALSE(IsHelpRequest(PrepareArgumentText("/? /P")));
-    EXPECT_FALSE(IsHelpRequest(PrepareArgumentText("x/?")));
+    struct Case {
+        const char* tail;
+        bool help;
+    };
+    const Case cases[] = {
+        {"/?", true}, {"  /?", true}, {"/?\r", true}, {"/? ", false}, {"/? /P", false}, {"x/?", false}, {"/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsHelpRequest(PrepareArgumentText(c.tail)), c.help) << "[" << c.tail << "]";
 }
 
 TEST(Arguments, CommandTailJoinsWordsWithOneBlank) {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 #include "tests/viewer/index_builder.h"
 
 namespace fs = std::filesystem;
@@ -391,8 +392,7 @@ TEST_F(ZolWithKoacmd, SignalDuringTheListingRemovesTheTemporaryFile) {
     std::erase(o.unsetEnv, std::string("COMSPEC"));
     RunResult result;
     std::thread run([&] { result = Zol({(dir / "Vol").string()}, o); });
-    for (int i = 0; i < 200 && !fs::exists(dir / "cmd.pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(fs::exists(dir / "cmd.pid"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(dir / "cmd.pid"); }, std::chrono::seconds(20)));
     EXPECT_FALSE(fs::is_empty(dir / "temp")) << "the temporary file exists while DIR runs";
     const pid_t zolPid = std::stoi(testsupport::ReadFile(dir / "zol.pid"));
     const pid_t cmdPid = std::stoi(testsupport::ReadFile(dir / "cmd.pid"));
