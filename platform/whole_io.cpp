@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/signals.h"
+
 namespace platform {
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
+        ActOnSignals();
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -23,6 +26,7 @@ bool WriteAll(int fd, std::string_view data) {
 
 ssize_t ReadSome(int fd, void* data, std::size_t count) {
     for (;;) {
+        ActOnSignals();
         const ssize_t n = ::read(fd, data, count);
         if (n >= 0 || errno != EINTR) return n;
     }

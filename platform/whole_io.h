@@ -1,6 +1,8 @@
 // Reading and writing a file descriptor whole: the one place where a read
 // or write that a signal interrupted (EINTR) is retried and a short write is
-// carried on.
+// carried on. Every read and write first acts on noted signals (signals.h),
+// so that a long read or write loop (an endless file, a slow output) is
+// ended promptly by Ctrl-C, SIGTERM or SIGHUP.
 #pragma once
 
 #include <cstddef>

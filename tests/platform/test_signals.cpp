@@ -17,6 +17,7 @@
 #include "platform/child_process.h"
 #include "platform/exit_hooks.h"
 #include "platform/signals.h"
+#include "platform/whole_io.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -239,6 +240,47 @@ TEST_F(Signals, EndingDuringTheInterpretersRunEndsTheInterpreterFirst) {
     for (int i = 0; i < 500 && !ended(); ++i) ::usleep(10'000);
     EXPECT_TRUE(ended()) << "the interpreter's helper still runs";
     EXPECT_FALSE(fs::exists(dir / "late"));
+}
+
+// A read that never ends (a file that is endless, or very large) is ended
+// promptly by SIGTERM, SIGHUP or Ctrl-C: every platform read looks at the
+// noted signals.
+TEST_F(Signals, AnEndlessReadIsEndedBySignals) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(started[0]);
+            platform::OnSignal(signalNumber, platform::CleanUpAndEndBySignal);
+            const int zero = ::open("/dev/zero", O_RDONLY);
+            char buffer[4096];
+            (void)!::write(started[1], "s", 1);
+            while (platform::ReadSome(zero, buffer, sizeof buffer) > 0) {}
+            ::_exit(3);
+        }
+        ::close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1);
+        ::close(started[0]);
+        ::kill(pid, signalNumber);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 1000 && done == 0; ++i) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done == 0) ::usleep(10'000);
+        }
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the read went on for 10 seconds after the signal";
+            continue;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+    }
 }
 
 }  // namespace
