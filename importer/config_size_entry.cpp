@@ -44,7 +44,7 @@ void TakeDigit(SizeEntryState& sizeEntry, int key) {
 // between 1 and 999,999,999.
 void FinishSizeEntry(PelkState& state) {
     SetCursor(1, 25);
-    const auto size = NumberReader(state.sizeEntry.digits).Next();
+    const auto size = ParseNumberText(state.sizeEntry.digits);
     if (!size) FatalStop(kErrorNotANumber);
     state.settings.imageSize = *size;
     state.sizeEntry.digits.clear();

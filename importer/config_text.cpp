@@ -1,5 +1,7 @@
 #include "importer/config_text.h"
 
+#include <algorithm>
+
 #include "importer/line_speeds.h"
 #include "platform/screen_model.h"
 
@@ -14,7 +16,6 @@ void DeriveTypeFields(Settings& s) {
 
 namespace {
 
-constexpr unsigned char kCtrlZ = 26;
 constexpr std::size_t kLongestNumberText = 32;
 
 int HexDigit(char c) {
@@ -53,49 +54,38 @@ std::optional<std::int32_t> ParseNumberText(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-NumberReader::NumberReader(std::string_view data) : buffer_(data) {}
-
-NumberReader::NumberReader(MoreBytes more) : more_(std::move(more)) {}
-
-int NumberReader::Peek() {
-    if (pos_ >= buffer_.size()) {
-        if (!more_ || atEnd_) return -1;
-        buffer_.clear();  // only what is still to be read is kept
-        pos_ = 0;
-        while (buffer_.empty()) {
-            if (!more_(buffer_)) {
-                atEnd_ = true;
-                if (buffer_.empty()) return -1;
-            }
-        }
-    }
-    return static_cast<unsigned char>(buffer_[pos_]);
-}
+NumberReader::NumberReader(NextLine nextLine) : nextLine_(std::move(nextLine)) {}
 
 std::optional<std::int32_t> NumberReader::Next() {
-    // Blanks and control codes ahead of the value; a Ctrl-Z ends the data.
-    int b;
-    while ((b = Peek()) >= 0 && b != kCtrlZ && b <= 32) ++pos_;
-    // The value's text: up to the next byte of code 32 or less, at most 32.
-    std::string text;
-    while (text.size() < kLongestNumberText && (b = Peek()) > 32) {
-        text.push_back(static_cast<char>(b));
-        ++pos_;
-    }
-    // The rest of the line, up to and including a CR and an LF right behind it.
-    while ((b = Peek()) >= 0 && b != kCtrlZ) {
-        ++pos_;
-        if (b == '\r') {
-            if (Peek() == '\n') ++pos_;
+    if (tooLong_) return std::nullopt;
+    std::size_t budget = kLongestValueText;
+    while (!atEnd_) {
+        const std::optional<std::string> line = nextLine_(budget);
+        if (!line) {
+            atEnd_ = true;
             break;
         }
+        if (line->size() > budget) {
+            tooLong_ = true;
+            return std::nullopt;
+        }
+        // Blanks and control codes ahead of the value.
+        std::size_t start = 0;
+        while (start < line->size() && static_cast<unsigned char>((*line)[start]) <= 32) ++start;
+        if (start == line->size()) {
+            // A line of nothing but blanks: the value is on a later line.
+            budget -= std::min(budget, line->size() + 1);
+            continue;
+        }
+        // The value's text: up to the next byte of code 32 or less, at most
+        // 32; the rest of the line goes with it.
+        std::size_t end = start;
+        while (end < line->size() && end - start < kLongestNumberText &&
+               static_cast<unsigned char>((*line)[end]) > 32)
+            ++end;
+        return ParseNumberText(std::string_view(*line).substr(start, end - start));
     }
-    return ParseNumberText(text);
-}
-
-ConfigReading ReadConfigData(std::string_view data) {
-    NumberReader reader(data);
-    return ReadConfig(reader);
+    return ParseNumberText({});
 }
 
 ConfigReading ReadConfig(NumberReader& reader) {
@@ -107,22 +97,22 @@ ConfigReading ReadConfig(NumberReader& reader) {
     };
 
     const auto port = reader.Next();
-    if (!port) return fail(ConfigVerdict::NotANumber);
+    if (!port) return fail(reader.TooLong() ? ConfigVerdict::Invalid : ConfigVerdict::NotANumber);
     s.comPort = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(*port) & 0xFFFF));
     if (s.comPort == 0) return fail(ConfigVerdict::Invalid);
 
     const auto speed = reader.Next();
-    if (!speed) return fail(ConfigVerdict::NotANumber);
+    if (!speed) return fail(reader.TooLong() ? ConfigVerdict::Invalid : ConfigVerdict::NotANumber);
     if (!IsLineSpeed(*speed)) return fail(ConfigVerdict::Invalid);
     s.baudRate = *speed;
 
     const auto size = reader.Next();
-    if (!size) return fail(ConfigVerdict::NotANumber);
+    if (!size) return fail(reader.TooLong() ? ConfigVerdict::Invalid : ConfigVerdict::NotANumber);
     if (*size < 1 || *size > 999999999) return fail(ConfigVerdict::Invalid);
     s.imageSize = *size;
 
     const auto type = reader.Next();
-    if (!type) return fail(ConfigVerdict::NotANumber);
+    if (!type) return fail(reader.TooLong() ? ConfigVerdict::Invalid : ConfigVerdict::NotANumber);
     if (*type != 113 && *type != 120 && *type != 913 && *type != 920) return fail(ConfigVerdict::Invalid);
     s.typeCode = static_cast<std::int16_t>(*type);
     DeriveTypeFields(s);

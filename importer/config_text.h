@@ -19,30 +19,36 @@ inline constexpr std::string_view kDefaultConfigFile = "2\r\n19200\r\n901120\r\n
 void DeriveTypeFields(Settings& s);
 
 // ---- Reading numbers as the configuration file holds them -----------------
-// The reader works on the bytes of a text file: blanks and control codes
-// ahead of a value are skipped, a Ctrl-Z (26) ends the data like its
-// physical end, the value's text is at most 32 bytes up to the next byte of
-// code 32 or less, an empty text reads as 0, and after the value the rest of
-// its line is skipped up to and including a CR (and an LF right behind it).
+// The reader works on the lines of a text file (a line ends at CR LF, at CR
+// or at LF; a Ctrl-Z or the physical end ends the text): blanks, control
+// codes and empty lines ahead of a value are skipped, the value's text is at
+// most 32 bytes up to the next byte of code 32 or less, an empty text (the
+// end of the text reached) reads as 0, and the rest of the value's line is
+// skipped. What one value takes (the lines ahead of it, with their ends, and
+// its own line) is at most kLongestValueText characters: anything longer
+// cannot be a valid value, and the reader stops there, so that a file that
+// never ends (a device, a huge file of zeros) is not read on.
+inline constexpr std::size_t kLongestValueText = 255;
+
 class NumberReader {
 public:
-    explicit NumberReader(std::string_view data);
-    // Reads the bytes in pieces as they are needed: `more` appends the next
-    // piece to its argument and returns false at the end of the data.
-    using MoreBytes = std::function<bool(std::string&)>;
-    explicit NumberReader(MoreBytes more);
+    // The next line of the text without its end, at most `maxLength`
+    // characters, or more when it goes on beyond them (then it is not read
+    // on); nothing at the end of the text.
+    using NextLine = std::function<std::optional<std::string>(std::size_t maxLength)>;
+    explicit NumberReader(NextLine nextLine);
     // The next value; nothing when its text is not a number (an optional
     // sign, then decimal digits or "$" and hexadecimal digits, within the
-    // 32-bit signed range).
+    // 32-bit signed range) or when it was too long (TooLong then holds).
     std::optional<std::int32_t> Next();
+    // A value took more than kLongestValueText characters; nothing more is
+    // read.
+    bool TooLong() const { return tooLong_; }
 
 private:
-    int Peek();  // the next byte, or -1 at the end of the data
-
-    std::string buffer_;
-    std::size_t pos_ = 0;
-    MoreBytes more_;
+    NextLine nextLine_;
     bool atEnd_ = false;
+    bool tooLong_ = false;
 };
 
 // The value of one number's text as the reader takes it; nothing when it is
@@ -52,7 +58,7 @@ std::optional<std::int32_t> ParseNumberText(std::string_view text);
 // What the bytes of a configuration file amount to.
 enum class ConfigVerdict {
     Valid,       // the four values are in range; `settings` holds them
-    Invalid,     // a value is out of range or missing
+    Invalid,     // a value is out of range, missing or too long
     NotANumber,  // a value's text is not a number (error 106)
 };
 struct ConfigReading {
@@ -62,7 +68,6 @@ struct ConfigReading {
 // Checks the values in file order and stops at the first bad one; the rest
 // of the data is not read.
 ConfigReading ReadConfig(NumberReader& reader);
-ConfigReading ReadConfigData(std::string_view data);
 
 // The bytes SaveSettings writes for `s`.
 std::string ConfigFileText(const Settings& s);

@@ -1,6 +1,7 @@
 #include "importer/settings.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+#include "platform/whole_io.h"
 
 namespace pelk {
 
@@ -19,74 +21,140 @@ namespace {
 
 constexpr std::string_view kConfigName = "PELK.CFG";
 
-// A file of the name is there: a folder does not count.
-bool ConfigPresent(const std::string& folder) {
-    const platform::ResolvedPath resolved = platform::ResolveDosPath(platform::JoinHostPath(folder, kConfigName));
-    return resolved.dosError == 0 && resolved.exists && !resolved.isFolder;
+// The looked-up configuration file in `folder`: its host path (the entry
+// found without regard to letter case, or the name as written) and whether
+// something of that name is there. A failed lookup is a fatal error.
+platform::ResolvedPath LookUpConfig(const std::string& folder) {
+    platform::ResolvedPath resolved = platform::ResolveDosPath(platform::JoinHostPath(folder, kConfigName));
+    if (resolved.dosError != 0) FatalStop(resolved.dosError);
+    return resolved;
 }
 
-// Reads the configuration file as far as its four values need, in pieces:
-// whatever else the file holds is never read.
-ConfigReading ReadConfigFile(const std::string& folder) {
-    const std::string path = ConfigHostPath(folder);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) FatalStop(platform::DosErrorFromErrno(errno));
+// The folder part of a host path ("." for a bare name).
+std::string FolderOf(const std::string& hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// What a file that is to be replaced was, for its successor.
+struct ReplacedFile {
+    bool present = false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// Opens the file that is about to be replaced or deleted for writing, without
+// changing it, and looks at what was opened: only a regular file that the
+// user may write may go. DOS refuses to replace or delete a read-only file; a
+// file that nobody may write to is read-only here, also for root, who could
+// otherwise write it. A refusal is a fatal error (5).
+ReplacedFile CheckReplaceable(const std::string& hostPath) {
+    ReplacedFile facts;
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(hostPath, O_WRONLY);
+    if (opened.fd < 0) {
+        if (opened.hostError == ENOENT) return facts;
+        // A FIFO without a reader or a socket cannot be opened for writing:
+        // it is no file to replace either.
+        if (opened.hostError == ENXIO) FatalStop(platform::kDosAccessDenied);
+        FatalStop(opened.dosError);
+    }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(opened.fd, &st) == 0;
+    const int error = errno;
+    ::close(opened.fd);
+    if (!known) FatalStop(platform::DosErrorFromErrno(error));
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FatalStop(platform::kDosAccessDenied);
+    facts.present = true;
+    facts.mode = st.st_mode & 07777;
+    facts.owner = st.st_uid;
+    facts.group = st.st_gid;
+    return facts;
+}
+
+// Creates a new file of a name that no other file in `folder` has, for
+// writing; its host path goes to `path`. A failure is a fatal error.
+int CreateUniqueFile(const std::string& folder, std::string& path) {
+    static unsigned serial = 0;
+    for (int attempt = 0;; ++attempt) {
+        path = platform::JoinHostPath(folder, ".PELK.CFG." + std::to_string(::getpid()) + "." +
+                                                  std::to_string(++serial) + ".new");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST || attempt >= 1000) FatalStop(platform::DosErrorFromErrno(errno));
+    }
+}
+
+// Puts `bytes` in place of the file `target` (or as a new file): they are
+// written to a new file in the same folder, flushed to the disk, and the new
+// file is renamed over the target, so that the target holds either its old
+// bytes or all of the new ones. A failure removes the new file and is a
+// fatal error (101 for a write that falls short); the target stays as it was.
+void ReplaceFile(const std::string& target, std::string_view bytes, const ReplacedFile& old) {
+    std::string temporary;
+    const int fd = CreateUniqueFile(FolderOf(target), temporary);
+    const auto fail = [&](int dosError) {
         ::close(fd);
-        FatalStop(platform::kDosAccessDenied);
-    }
-    NumberReader reader([fd](std::string& piece) {
-        char buffer[512];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                piece.append(buffer, static_cast<std::size_t>(n));
-                return true;
-            }
-            if (n == 0) return false;
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            FatalStop(platform::DosErrorFromErrno(error, false, true));
+        ::unlink(temporary.c_str());
+        FatalStop(dosError);
+    };
+    if (old.present) {
+        // The new file is what the old one was: its permissions and, where
+        // the host allows, its owner.
+        if (::fchown(fd, old.owner, old.group) != 0) {
+            // Only root may give a file away; the file stays the user's.
         }
-    });
-    const ConfigReading reading = ReadConfig(reader);
-    if (::close(fd) != 0) FatalStop(platform::DosErrorFromErrno(errno));
-    return reading;
-}
-
-// DOS refuses to replace or delete a read-only file. A file that nobody may
-// write to is read-only here, also for root, who could otherwise write it.
-void RefuseReadOnly(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        FatalStop(platform::kDosAccessDenied);
-}
-
-// Creates (or empties) the configuration file and writes `bytes` into it.
-void WriteConfigFile(const std::string& folder, std::string_view bytes) {
-    const std::string path = ConfigHostPath(folder);
-    RefuseReadOnly(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) FatalStop(platform::DosErrorFromErrno(errno));
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? platform::DosErrorFromErrno(errno) : platform::kDosDiskFull;
-            ::close(fd);
-            FatalStop(error);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (::fchmod(fd, old.mode) != 0) fail(platform::DosErrorFromErrno(errno));
     }
-    if (::close(fd) != 0) FatalStop(platform::DosErrorFromErrno(errno));
+    if (!platform::WriteAll(fd, bytes)) fail(platform::DosErrorFromErrno(errno));
+    if (::fsync(fd) != 0) fail(platform::DosErrorFromErrno(errno));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        FatalStop(platform::DosErrorFromErrno(error));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        FatalStop(platform::DosErrorFromErrno(error));
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
 }
 
-void DeleteConfigFile(const std::string& folder) {
-    const std::string path = ConfigHostPath(folder);
-    RefuseReadOnly(path);
-    if (::unlink(path.c_str()) != 0) FatalStop(platform::DosErrorFromErrno(errno));
+// The file a write to `hostPath` would change: the file a link leads to
+// (so that a linked configuration file is replaced where it lies), or the
+// path itself.
+std::string FileBehind(const std::string& hostPath) {
+    char* real = ::realpath(hostPath.c_str(), nullptr);
+    if (real == nullptr) return hostPath;
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
+// Writes `bytes` as the configuration file of `folder`. `keepName`: an
+// existing file keeps its name's letter case; otherwise the file gets the
+// name as written, and an existing one under another letter case goes.
+void WriteConfigFile(const std::string& folder, std::string_view bytes, bool keepName) {
+    const platform::ResolvedPath found = LookUpConfig(folder);
+    const std::string asWritten = platform::JoinHostPath(FolderOf(found.hostPath), kConfigName);
+    if (!found.exists) {
+        ReplaceFile(asWritten, bytes, ReplacedFile{});
+        return;
+    }
+    const ReplacedFile old = CheckReplaceable(found.hostPath);
+    if (keepName || found.hostPath == asWritten) {
+        ReplaceFile(FileBehind(found.hostPath), bytes, old);
+        return;
+    }
+    ReplaceFile(asWritten, bytes, old);
+    if (::unlink(found.hostPath.c_str()) != 0) FatalStop(platform::DosErrorFromErrno(errno));
 }
 
 // Writes the default file, then shows the default settings and waits for a key.
@@ -113,15 +181,31 @@ void MakeDefaultFile(const std::string& folder) {
 
 }  // namespace
 
-std::string ConfigHostPath(const std::string& folder) {
-    const platform::ResolvedPath resolved = platform::ResolveDosPath(platform::JoinHostPath(folder, kConfigName));
-    if (resolved.dosError != 0) FatalStop(resolved.dosError);
-    return resolved.hostPath;
+std::string ConfigHostPath(const std::string& folder) { return LookUpConfig(folder).hostPath; }
+
+ConfigReading ReadConfigFile(const std::string& hostPath) {
+    platform::DosFile file;
+    if (const int error = file.OpenHost(hostPath); error != 0) FatalStop(error);
+    NumberReader reader([&file](std::size_t maxLength) -> std::optional<std::string> {
+        if (file.AtTextEnd()) {
+            if (file.Error() != 0) FatalStop(file.Error());
+            return std::nullopt;
+        }
+        // One character more than asked for tells a line that goes on.
+        std::string line = file.ReadLine(maxLength + 1);
+        if (file.Error() != 0) FatalStop(file.Error());
+        return line;
+    });
+    const ConfigReading reading = ReadConfig(reader);
+    file.Close();
+    return reading;
 }
 
-void WriteDefaultFile(const std::string& folder) { WriteConfigFile(folder, kDefaultConfigFile); }
+void WriteDefaultFile(const std::string& folder) { WriteConfigFile(folder, kDefaultConfigFile, false); }
 
-void SaveSettings(const PelkState& state) { WriteConfigFile(state.configFolder, ConfigFileText(state.settings)); }
+void SaveSettings(const PelkState& state) {
+    WriteConfigFile(state.configFolder, ConfigFileText(state.settings), true);
+}
 
 void LoadSettings(PelkState& state) {
     const std::string& folder = state.configFolder;
@@ -129,14 +213,16 @@ void LoadSettings(PelkState& state) {
     platform::WriteLine();
     platform::WriteLine();
     platform::WriteText("Loading configuration....");
-    if (!ConfigPresent(folder)) {
+    const platform::ResolvedPath found = LookUpConfig(folder);
+    // A folder of the name is not the file (and cannot be replaced).
+    if (!found.exists || found.isFolder) {
         platform::WriteLine("Not found!");
         platform::WriteLine();
         platform::WriteText("Configuration file not found, creating new file with default settings....");
         MakeDefaultFile(folder);
     }
     for (;;) {
-        const ConfigReading reading = ReadConfigFile(folder);
+        const ConfigReading reading = ReadConfigFile(ConfigHostPath(folder));
         if (reading.verdict == ConfigVerdict::Valid) {
             state.settings = reading.settings;
             return;
@@ -146,7 +232,6 @@ void LoadSettings(PelkState& state) {
         platform::WriteLine("Error!");
         platform::WriteLine();
         platform::WriteText("Configuration file contains invalid data or is empty, creating new file....");
-        DeleteConfigFile(folder);
         MakeDefaultFile(folder);
     }
 }

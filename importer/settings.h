@@ -18,6 +18,11 @@ inline constexpr std::string_view kConfigFileName = ".\\PELK.CFG";
 // A folder that cannot be looked up is a fatal error.
 std::string ConfigHostPath(const std::string& folder);
 
+// Reads the configuration file at `hostPath` as far as its four values need:
+// whatever else the file holds is never read. Anything but a regular file is
+// refused; a failed open or read is a fatal error.
+ConfigReading ReadConfigFile(const std::string& hostPath);
+
 // Reads the configuration file into `state.settings` at start-up, with the
 // loading screens; a missing or invalid file is replaced by the default
 // file, whose screen waits for a key. Ends the program through the
@@ -25,12 +30,15 @@ std::string ConfigHostPath(const std::string& folder);
 // fails.
 void LoadSettings(PelkState& state);
 
-// Writes `state.settings` to the configuration file, replacing it.
-// Fatal-error stop on failure.
+// Writes `state.settings` to the configuration file, replacing it as a
+// whole: the file holds either its old bytes or all of the new ones. A
+// read-only file is never replaced. Fatal-error stop on failure (101 for a
+// write that falls short), the old file kept.
 void SaveSettings(const PelkState& state);
 
-// Creates the configuration file in `folder` with the default values.
-// Fatal-error stop on failure.
+// Writes the configuration file in `folder` with the default values, in
+// place of any there (whose name's letter case goes), as SaveSettings
+// writes. Fatal-error stop on failure.
 void WriteDefaultFile(const std::string& folder);
 
 }  // namespace pelk

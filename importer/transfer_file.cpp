@@ -32,22 +32,26 @@ bool OutputFileExists(const std::string& name) {
 // Creates the file or empties the existing one, for writing. -1 when DOS
 // would refuse: wildcards, an invalid drive or missing folder, a folder of
 // that name, a read-only file (no write permission for anyone, which even
-// root may not override here, as DOS's read-only attribute), or any refusal
-// by the host.
+// root may not override here, as DOS's read-only attribute), anything but a
+// regular file (a FIFO, a device, a socket: opened without waiting, never
+// written), or any refusal by the host. What is refused is left as it was:
+// the file is emptied only once it is known to be one the user may replace.
 int CreateOutputFile(const std::string& name) {
     if (HasWildcards(name)) return -1;
     const platform::ResolvedPath path = platform::ResolveDosPath(name);
     if (path.dosError != 0 || path.isFolder) return -1;
+    // A new file is the user's whatever the permissions it was given.
+    const platform::RegularFileOpen created = platform::OpenRegularFile(path.hostPath, O_WRONLY | O_CREAT | O_EXCL);
+    if (created.fd >= 0 || created.hostError != EEXIST) return created.fd;
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(path.hostPath, O_WRONLY);
+    if (opened.fd < 0) return -1;
     struct stat facts {};
-    if (path.exists && ::stat(path.hostPath.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
-        (facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (::fstat(opened.fd, &facts) != 0 || (facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::ftruncate(opened.fd, 0) != 0) {
+        ::close(opened.fd);
         return -1;
-    // Non-blocking only for the opening, so that a FIFO without a reader
-    // is refused rather than waited for.
-    const int fd = ::open(path.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return -1;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    }
+    return opened.fd;
 }
 
 }  // namespace

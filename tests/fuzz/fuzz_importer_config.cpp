@@ -87,15 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     // The reader on its own.
-    const ConfigReading reading = ReadConfigData(bytes);
+    const std::string file = folder + "/PELK.CFG";
+    WriteBytes(file, bytes);
+    const ConfigReading reading = ReadConfigFile(file);
     if (reading.verdict == ConfigVerdict::Valid) {
         Check(SettingsValid(reading.settings), "valid verdict with settings out of range");
-        const ConfigReading again = ReadConfigData(ConfigFileText(reading.settings));
+        WriteBytes(file, ConfigFileText(reading.settings));
+        const ConfigReading again = ReadConfigFile(file);
         Check(again.verdict == ConfigVerdict::Valid && again.settings == reading.settings, "saved text reads back");
     }
 
-    // The loader on a real file.
-    const std::string file = folder + "/PELK.CFG";
+    // The loader on the same bytes.
     WriteBytes(file, bytes);
     platform::ResetConsoleForTesting();
     platform::ScriptedKeys keys{13};

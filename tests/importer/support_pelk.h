@@ -29,6 +29,12 @@ protected:
     // (-1 when it did not end it).
     static int ExitCodeOf(const std::function<void()>& body);
 
+    // Runs `body` in a forked child, as ExitCodeOf does, and gives the exit
+    // code; -2 when the child did not end within `seconds` (it is killed
+    // then), -3 when a signal ended it. For what may block or must run under
+    // limits of its own.
+    static int ExitCodeInChild(const std::function<void()>& body, int seconds = 30);
+
     testsupport::ScratchDir dir;
     pelk::PelkState state;
     platform::ScriptedKeys keys;

@@ -205,7 +205,7 @@ TEST_F(ConfigMenuTest, SavedFileIsWhatTheLoaderReadsBack) {
     state.settings = SettingsWith(-2, 300, 999999999, 120);
     RunMenu("K\r");
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), "-2\r\n300\r\n999999999\r\n120");
-    const ConfigReading reading = ReadConfigData(testsupport::ReadFile(Folder() / "PELK.CFG"));
+    const ConfigReading reading = ReadConfigFile((Folder() / "PELK.CFG").string());
     EXPECT_EQ(reading.verdict, ConfigVerdict::Valid);
     EXPECT_EQ(reading.settings, state.settings);
 }
@@ -339,7 +339,7 @@ TEST_F(ConfigMenuTest, RandomKeysKeepTheSettingsConsistent) {
         EXPECT_GE(s.imageSize, 1) << typed;
         EXPECT_LE(s.imageSize, 999999999) << typed;
         if (std::filesystem::exists(Folder() / "PELK.CFG")) {
-            EXPECT_EQ(ReadConfigData(testsupport::ReadFile(Folder() / "PELK.CFG")).verdict, ConfigVerdict::Valid)
+            EXPECT_EQ(ReadConfigFile((Folder() / "PELK.CFG").string()).verdict, ConfigVerdict::Valid)
                 << typed;
         }
     }

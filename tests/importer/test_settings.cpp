@@ -2,9 +2,16 @@
 // SaveSettings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "importer/settings.h"
 #include "platform/exit_hooks.h"
@@ -32,6 +39,13 @@ const std::string kDefaults = "2\r\n19200\r\n901120\r\n120";
 
 std::string File(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
     return a + "\r\n" + b + "\r\n" + c + "\r\n" + d;
+}
+
+// What the reader makes of `data` as the bytes of a configuration file.
+ConfigReading ReadAsFile(const std::string& data) {
+    testsupport::ScratchDir scratch;
+    WriteFile(scratch / "PELK.CFG", data);
+    return ReadConfigFile((scratch / "PELK.CFG").string());
 }
 
 TEST(ConfigReading, TheReadingRules) {
@@ -69,7 +83,6 @@ TEST(ConfigReading, TheReadingRules) {
         {"port 65535 is -1", File("65535", "19200", "901120", "120"), V::Valid, Make(-1, 19200, 901120, 120)},
         {"type 121", File("2", "19200", "901120", "121"), V::Invalid},
         {"type 65656 is not 120", File("2", "19200", "901120", "65656"), V::Invalid},
-        {"LF-only lines", "2\n19200\n901120\n120", V::Invalid},
         {"CR-only lines", "2\r19200\r901120\r120", V::Valid, Make(2, 19200, 901120, 120)},
         {"fourth line with a line end", kDefaults + "\r\n", V::Valid, Make(2, 19200, 901120, 120)},
         {"a fifth line", kDefaults + "\r\nanything at all", V::Valid, Make(2, 19200, 901120, 120)},
@@ -100,24 +113,51 @@ TEST(ConfigReading, TheReadingRules) {
         {"a text of 32 bytes is read whole", File(std::string(31, '0') + "2", "19200", "901120", "120"), V::Valid,
          Make(2, 19200, 901120, 120)},
         {"a longer text is cut at 32 bytes", File(std::string(32, '0') + "2", "19200", "901120", "120"), V::Invalid},
+        // A line ends at CR LF, at CR or at LF alone.
+        {"lines ending in LF", "1\n38400\n999999999\n913\n", V::Valid, Make(1, 38400, 999999999, 913)},
+        {"lines ending in CR", "1\r38400\r4711\r113", V::Valid, Make(1, 38400, 4711, 113)},
+        {"line ends mixed", "2\n9600\r\n5\r920\n", V::Valid, Make(2, 9600, 5, 920)},
+        {"LF CR is two line ends", "2\n\r19200\n\r901120\n\r120", V::Valid, Make(2, 19200, 901120, 120)},
+        {"empty and blank lines ahead of values", "\n\n2\n \t\n\n19200\n\n901120\n\n120", V::Valid,
+         Make(2, 19200, 901120, 120)},
+        {"the rest of an LF line is skipped", "2 the port\n19200 bps\n901120 ;\n120 ADF\n", V::Valid,
+         Make(2, 19200, 901120, 120)},
+        {"a bad value behind LF lines", "2\n19200\nlots\n120\n", V::NotANumber},
+        {"a Ctrl-Z ends the text", "2\n19200\n\x1a" "901120\n120\n", V::Invalid},
+        // What one value takes is at most 255 characters, line ends counted.
+        {"a value's line of 255 characters", "2" + std::string(254, ' ') + "\n19200\n901120\n120", V::Valid,
+         Make(2, 19200, 901120, 120)},
+        {"a value's line of 256 characters", "2" + std::string(255, ' ') + "\n19200\n901120\n120", V::Invalid},
+        {"a bad value's line of 256 characters", "2\nx" + std::string(255, 'x') + "\n901120\n120", V::Invalid},
+        {"254 empty lines ahead of a value", std::string(254, '\n') + "2\n19200\n901120\n120", V::Valid,
+         Make(2, 19200, 901120, 120)},
+        {"256 empty lines ahead of a value", std::string(256, '\n') + "2\n19200\n901120\n120", V::Invalid},
+        {"zero bytes without end", std::string(100000, '\0'), V::Invalid},
     };
     for (const auto& c : cases) {
-        const ConfigReading r = ReadConfigData(c.data);
+        const ConfigReading r = ReadAsFile(c.data);
         EXPECT_EQ(r.verdict, c.verdict) << c.what;
         if (c.verdict == V::Valid && r.verdict == V::Valid) {
             EXPECT_EQ(r.settings, c.settings) << c.what;
         }
-        // The same bytes handed over one at a time, as a file is read.
-        std::size_t next = 0;
-        NumberReader pieces([&](std::string& piece) {
-            if (next >= c.data.size()) return false;
-            piece += c.data[next++];
-            return true;
-        });
-        const ConfigReading p = ReadConfig(pieces);
-        EXPECT_EQ(p.verdict, r.verdict) << c.what << " (in pieces)";
-        EXPECT_EQ(p.settings, r.settings) << c.what << " (in pieces)";
     }
+}
+
+// The reader asks for no more of a line than one value can take, and reads
+// nothing after a value that took too much.
+TEST(ConfigReading, AValueThatTakesTooMuchEndsTheReading) {
+    int lines = 0;
+    std::size_t longestAsked = 0;
+    NumberReader reader([&](std::size_t maxLength) -> std::optional<std::string> {
+        ++lines;
+        longestAsked = std::max(longestAsked, maxLength);
+        return std::string(maxLength + 1, ' ');
+    });
+    EXPECT_EQ(reader.Next(), std::nullopt);
+    EXPECT_TRUE(reader.TooLong());
+    EXPECT_EQ(reader.Next(), std::nullopt);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(longestAsked, kLongestValueText);
 }
 
 TEST(ConfigReading, NumberTexts) {
@@ -134,7 +174,7 @@ TEST(ConfigReading, NumberTexts) {
 TEST(ConfigReading, SavedTextReadsBackAsTheSameSettings) {
     for (const Settings& s : {Make(1, 300, 1, 113), Make(2, 38400, 999999999, 920), Make(-7, 9600, 123456, 913),
                               Make(2, 19200, 901120, 120), Make(2, 57600, 901120, 120), Make(1, 115200, 5, 913)}) {
-        const ConfigReading r = ReadConfigData(ConfigFileText(s));
+        const ConfigReading r = ReadAsFile(ConfigFileText(s));
         ASSERT_EQ(r.verdict, ConfigVerdict::Valid);
         EXPECT_EQ(r.settings, s);
     }
@@ -217,7 +257,7 @@ TEST_F(LoadSettingsTest, NotFoundWritesTheDefaultFileAndShowsTheDefaults) {
 }
 
 TEST_F(LoadSettingsTest, InvalidFilesAreReplacedByTheDefaultFile) {
-    const std::string invalid[] = {"", "2\n19200\n901120\n120", File("2", "600", "901120", "120"),
+    const std::string invalid[] = {"", "2\n19200\n901120", File("2", "600", "901120", "120"),
                                    File("2", "19200", "0", "120"), "2\r\n19200\r\n901120", File("0", "x", "y", "z")};
     for (const std::string& data : invalid) {
         platform::ResetConsoleForTesting();
@@ -231,6 +271,21 @@ TEST_F(LoadSettingsTest, InvalidFilesAreReplacedByTheDefaultFile) {
         EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults) << '"' << data << '"';
         EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
     }
+}
+
+// What a Linux editor writes (lines ending in LF alone) is the user's
+// configuration, not an invalid file to throw away.
+TEST_F(LoadSettingsTest, AFileWithLineFeedsIsLoadedAndKept) {
+    const std::string data = "1\n38400\n4711\n913\n";
+    WriteFile(dir / "PELK.CFG", data);
+    keys.Add({'x'});
+    LoadSettings(state);
+    EXPECT_EQ(state.settings, Make(1, 38400, 4711, 913));
+    EXPECT_EQ(keys.ReadsDone(), 0) << "no default-settings screen";
+    EXPECT_EQ(ReadFile(dir / "PELK.CFG"), data);
+    // Saved again, it is written with CR LF.
+    SaveSettings(state);
+    EXPECT_EQ(ReadFile(dir / "PELK.CFG"), "1\r\n38400\r\n4711\r\n913");
 }
 
 TEST_F(LoadSettingsTest, AnInvalidFileUnderAnotherCaseIsDeletedAndTheNewOneHasTheNameAsWritten) {
@@ -263,14 +318,23 @@ TEST_F(LoadSettingsTest, AFolderNamedPelkCfgIsNotTheFileAndCannotBeReplaced) {
 }
 
 TEST_F(LoadSettingsTest, HostErrorsGiveTheirDosNumbers) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     WriteFile(dir / "PELK.CFG", kDefaults);
     fs::permissions(dir / "PELK.CFG", fs::perms::none);
-    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "unreadable file";
-    fs::remove(dir / "PELK.CFG");
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "the folder refuses a new file";
-    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "unreadable file";
+        fs::remove(dir / "PELK.CFG");
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "the folder refuses a new file";
+        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(state); }), 5) << "the folder refuses a new file";
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        // A file that others may write but this user may not is not
+        // replaced either.
+        WriteFile(dir / "PELK.CFG", kDefaults);
+        fs::permissions(dir / "PELK.CFG", fs::perms::owner_read | fs::perms::group_write);
+        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(state); }), 5) << "a file this user may not write";
+        fs::permissions(dir / "PELK.CFG", fs::perms::owner_all);
+        EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
+    }));
 }
 
 TEST_F(LoadSettingsTest, SavedSettingsLoadBackTheSame) {
@@ -337,6 +401,144 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
 TEST_F(LoadSettingsTest, SaveSettingsOnAFolderStopsWith5) {
     fs::create_directory(dir / "pelk.cfg");
     EXPECT_EQ(ExitCodeOf([&] { SaveSettings(state); }), 5);
+}
+
+// ---- Nothing lost ------------------------------------------------------------------
+
+// The names in the scratch folder, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails part-way (a file-size limit, as a full disk) stops with
+// 101 and leaves the configuration file as it was, and no other file.
+TEST_F(LoadSettingsTest, AFailedWriteKeepsTheOldFile) {
+    const struct {
+        const char* what;
+        const char* name;  // the file there before, or ""
+        std::string data;
+        bool save;         // SaveSettings rather than the loader
+        rlim_t limit;      // bytes any file may have
+    } cases[] = {
+        {"saved over a valid file", "PELK.CFG", File("1", "4800", "1234567", "913"), true, 5},
+        {"saved over a file under another case", "pelk.cfg", File("1", "4800", "1234567", "913"), true, 0},
+        {"an invalid file replaced", "PELK.CFG", File("2", "600", "901120", "120"), false, 10},
+        {"an invalid file under another case", "Pelk.Cfg", "0\r\n", false, 20},
+        {"no file yet", "", "", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : Names(dir.path())) fs::remove(dir / name);
+        if (*c.name != '\0') WriteFile(dir / c.name, c.data);
+        state.settings = Make(2, 38400, 999999999, 920);
+        keys.Add({'x'});
+        const bool save = c.save;
+        const rlim_t limit = c.limit;
+        const int code = ExitCodeInChild([&] {
+            // As pelk does from its start: the limit shows as a failed write.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return;
+            if (save) SaveSettings(state);
+            else LoadSettings(state);
+        });
+        EXPECT_EQ(code, 101);
+        if (*c.name != '\0') {
+            EXPECT_EQ(Names(dir.path()), std::vector<std::string>{c.name});
+            EXPECT_EQ(ReadFile(dir / c.name), c.data);
+        } else {
+            EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
+        }
+    }
+}
+
+// A save replaces the file with one of the same permissions, so that a file
+// the user keeps private stays private.
+TEST_F(LoadSettingsTest, ASavedFileKeepsItsPermissions) {
+    WriteFile(dir / "PELK.CFG", kDefaults);
+    fs::permissions(dir / "PELK.CFG", fs::perms::owner_read | fs::perms::owner_write);
+    state.settings = Make(1, 300, 7, 113);
+    SaveSettings(state);
+    EXPECT_EQ(ReadFile(dir / "PELK.CFG"), File("1", "300", "7", "113"));
+    EXPECT_EQ(fs::status(dir / "PELK.CFG").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"PELK.CFG"});
+}
+
+// A linked configuration file is replaced where it lies; the link stays.
+TEST_F(LoadSettingsTest, ALinkedFileIsSavedWhereItLies) {
+    fs::create_directory(dir / "real");
+    WriteFile(dir / "real" / "settings.txt", kDefaults);
+    fs::create_symlink(dir / "real" / "settings.txt", dir / "PELK.CFG");
+    state.settings = Make(1, 300, 7, 113);
+    SaveSettings(state);
+    EXPECT_TRUE(fs::is_symlink(dir / "PELK.CFG"));
+    EXPECT_EQ(ReadFile(dir / "real" / "settings.txt"), File("1", "300", "7", "113"));
+    EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.txt"});
+}
+
+// Files that are no regular files are refused at once with 5 and left as
+// they are: a FIFO whose writer never writes, a device that never ends.
+TEST_F(LoadSettingsTest, SpecialFilesAreRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+    // A writer that never writes (and a reader, so that a writer's open
+    // would not wait either).
+    const int held = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const struct {
+        const char* what;
+        fs::path target;
+        bool save;
+    } cases[] = {
+        {"a FIFO read", dir / "fifo", false},
+        {"a FIFO saved over", dir / "fifo", true},
+        {"a link to /dev/zero read", "/dev/zero", false},
+        {"a link to /dev/null saved over", "/dev/null", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "PELK.CFG");
+        fs::create_symlink(c.target, dir / "PELK.CFG");
+        const bool save = c.save;
+        EXPECT_EQ(ExitCodeInChild([&] {
+                      if (save) SaveSettings(state);
+                      else LoadSettings(state);
+                  }),
+                  5);
+        EXPECT_TRUE(fs::is_symlink(dir / "PELK.CFG"));
+        EXPECT_EQ(fs::read_symlink(dir / "PELK.CFG"), c.target);
+    }
+    ::close(held);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
+// A huge file of zeros (a sparse 4 GB file) is found invalid as soon as one
+// value's line is too long: only a little of it is read.
+TEST_F(LoadSettingsTest, AHugeFileOfZerosIsFoundInvalidAfterReadingLittle) {
+    {
+        const int fd = ::open((dir / "PELK.CFG").c_str(), O_WRONLY | O_CREAT, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{4} << 30), 0);
+        ::close(fd);
+    }
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        long long value = -1;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return -1LL;
+    };
+    const long long before = bytesRead();
+    keys.Add({13});
+    LoadSettings(state);
+    const long long after = bytesRead();
+    ASSERT_GE(before, 0) << "no /proc/self/io";
+    EXPECT_LT(after - before, 1 << 20);
+    EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
+    EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
 }
 
 }  // namespace

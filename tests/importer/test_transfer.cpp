@@ -384,6 +384,38 @@ TEST_F(TransferTest, AFolderOrAReadOnlyFileGivesTheErrorScreenAndTheNameIsAskedA
     EXPECT_TRUE(LineFree());
 }
 
+// A FIFO or a device as the output file is refused at once, as a file that
+// cannot be created, without waiting and without writing to it.
+TEST_F(TransferTest, AFifoOrADeviceAsTheOutputFileGivesTheErrorScreen) {
+    SilentLine();
+    ASSERT_EQ(::mkfifo((dir / "PIPE.ADF").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((dir / "LONE.ADF").c_str(), 0666), 0);
+    // PIPE.ADF has a reader that never reads; LONE.ADF has none.
+    const int reader = ::open((dir / "PIPE.ADF").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_symlink("/dev/null", dir / "NULL.ADF");
+    for (const char* name : {"PIPE.ADF", "LONE.ADF", "NULL.ADF"}) {
+        SCOPED_TRACE(name);
+        gated.screens.clear();
+        Name(name);
+        gated.Add('Y');                  // overwrite it
+        gated.Add('x');                  // the error screen's key
+        gated.Add(platform::kKeyEnter);  // leave
+        ImportImage(state);
+        ASSERT_TRUE(gated.AllRead());
+        const int error = static_cast<int>(std::string(name).size()) + 2;  // the name, Enter and Y
+        EXPECT_EQ(RowAt(error, 14), "Opening \"" + std::string(name) + "\" For Output....Error occured!");
+        EXPECT_EQ(state.actionStatus, pelk::ActionStatus::Run_Time_Error);
+        EXPECT_TRUE(LineFree());
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(dir / "PIPE.ADF"));
+    EXPECT_TRUE(fs::is_fifo(dir / "LONE.ADF"));
+    EXPECT_EQ(fs::read_symlink(dir / "NULL.ADF"), "/dev/null");
+}
+
 // ---- A port that cannot be used ------------------------------------------------
 
 TEST_F(TransferTest, APortThatCannotBeUsedIsExplainedBeforeAnyFileIsCreated) {
