@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/ascii_case.h"
-#include "platform/dos_path.h"
 
 namespace platform {
 
@@ -39,6 +38,14 @@ bool UsableName(std::string_view name) {
 }
 
 }  // namespace
+
+std::string JoinHostPath(std::string_view folder, std::string_view name) {
+    if (folder.empty() || folder == ".") return std::string(name);
+    std::string joined(folder);
+    if (joined.back() != '/') joined += '/';
+    joined += name;
+    return joined;
+}
 
 DosFolder::DosFolder(std::string hostFolder) : folder_(std::move(hostFolder)) {
     const char* path = folder_.empty() ? "." : folder_.c_str();

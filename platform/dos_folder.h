@@ -35,6 +35,9 @@ struct EntryFacts {
     std::time_t modified = 0;
 };
 
+// `folder` joined with `name` by one '/' ("" and "." mean the current folder).
+std::string JoinHostPath(std::string_view folder, std::string_view name);
+
 // One entry of a listed folder.
 struct FolderEntry {
     std::string hostName;

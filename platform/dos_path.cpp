@@ -28,14 +28,6 @@ char DriveLetterOf(std::string_view dosPath) {
     return UpperAscii(dosPath[0]);
 }
 
-std::string JoinHostPath(std::string_view folder, std::string_view name) {
-    if (folder.empty() || folder == ".") return std::string(name);
-    std::string joined(folder);
-    if (joined.back() != '/') joined += '/';
-    joined += name;
-    return joined;
-}
-
 ResolvedPath ResolveDosPath(std::string_view dosPath) {
     ResolvedPath result;
     std::string base;  // "" is the current folder

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_folder.h"  // JoinHostPath
+
 namespace platform {
 
 struct ResolvedPath {
@@ -32,8 +34,5 @@ std::string DriveFolder(char letter);
 
 // The drive letter (upper case) at the start of a DOS path ("x:..."), or 0.
 char DriveLetterOf(std::string_view dosPath);
-
-// `folder` joined with `name` by one '/' ("" and "." mean the current folder).
-std::string JoinHostPath(std::string_view folder, std::string_view name);
 
 }  // namespace platform
