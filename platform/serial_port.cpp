@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +117,26 @@ void InitComPorts() {
     }
 }
 
+namespace {
+
+// Whether `fd` is the program's own terminal: /dev/tty, or the terminal of
+// standard input, output or error under any name (the same file, or the
+// same character device).
+bool IsOwnTerminal(int fd) {
+    struct stat port {};
+    if (::fstat(fd, &port) != 0) return false;
+    if (S_ISCHR(port.st_mode) && port.st_rdev == makedev(5, 0)) return true;  // /dev/tty
+    for (const int own : {0, 1, 2}) {
+        struct stat mine {};
+        if (::fstat(own, &mine) != 0) continue;
+        if (mine.st_dev == port.st_dev && mine.st_ino == port.st_ino) return true;
+        if (S_ISCHR(mine.st_mode) && S_ISCHR(port.st_mode) && mine.st_rdev == port.st_rdev) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char dataBits,
                   unsigned char parity, unsigned char stopBits, ComError& error) {
     error = ComError{};
@@ -139,6 +161,7 @@ bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char da
         return Fail(error, failure, hostError);
     };
     if (!::isatty(fd)) return refuse(ComFailure::NotSerial, ENOTTY);
+    if (IsOwnTerminal(fd)) return refuse(ComFailure::OwnTerminal, 0);
     // The lock keeps out every program that asks for it (and a second PELK);
     // TIOCEXCL refuses any further open of the device (except by root).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -280,6 +303,9 @@ std::string DescribeComError(const ComError& error) {
                           "may hold it.";
         case ComFailure::NotSerial:
             return head + "it is not a serial device.\nSet " + variable + " to the serial device to use.";
+        case ComFailure::OwnTerminal:
+            return head + "it is this program's own terminal, whose keys would be taken for the image.\nSet " +
+                   variable + " to the serial device to use.";
         case ComFailure::SetupFailed:
             return head + "the device refused the line settings" + why + ".";
         case ComFailure::None:

@@ -24,6 +24,7 @@ enum class ComFailure {
     NoPermission,    // the user may not open it
     Busy,            // another program holds it
     NotSerial,       // not a terminal device
+    OwnTerminal,     // the program's own terminal: its keys would become data
     SetupFailed,     // the device refused the line settings
 };
 

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -370,19 +371,7 @@ TEST(SerialKit, DevicesThatCannotBeUsedAreRefusedWithAReason) {
 }
 
 TEST(SerialKit, APortTheUserMayNotOpenSuggestsTheDialoutGroup) {
-    if (::geteuid() == 0) {
-        // Root opens any device; the message is still checked.
-        ComError error;
-        error.failure = ComFailure::NoPermission;
-        error.port = 1;
-        error.device = "/dev/ttyS0";
-        error.hostError = EACCES;
-        const std::string text = platform::DescribeComError(error);
-        EXPECT_NE(text.find("COM1 (/dev/ttyS0)"), std::string::npos);
-        EXPECT_NE(text.find("permission denied"), std::string::npos);
-        EXPECT_NE(text.find("dialout"), std::string::npos);
-        return;
-    }
+    testsupport::ScratchDir scratch;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ::grantpt(master);
@@ -390,12 +379,69 @@ TEST(SerialKit, APortTheUserMayNotOpenSuggestsTheDialoutGroup) {
     const std::string path = ::ptsname(master);
     ::chmod(path.c_str(), 0);
     ::setenv("PELK_COM1", path.c_str(), 1);
-    ComError error;
-    EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, error));
-    EXPECT_EQ(error.failure, ComFailure::NoPermission);
-    EXPECT_NE(platform::DescribeComError(error).find("dialout"), std::string::npos);
+    // Run as an ordinary user also when the tests run as root.
+    EXPECT_TRUE(testsupport::RunUnprivileged(scratch.path(), [&] {
+        ComError error;
+        EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, error));
+        EXPECT_EQ(error.failure, ComFailure::NoPermission);
+        const std::string text = platform::DescribeComError(error);
+        EXPECT_NE(text.find("COM1 (" + path + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find("permission denied"), std::string::npos) << text;
+        EXPECT_NE(text.find("dialout"), std::string::npos) << text;
+    }));
     ::unsetenv("PELK_COM1");
     ::close(master);
+}
+
+// The program's own terminal as the port would turn the user's keys into
+// image bytes and take Esc and Ctrl-C away: refused under any of its names,
+// while another terminal device is taken.
+TEST(SerialKit, TheProgramsOwnTerminalIsRefused) {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A session whose controlling terminal is a pty on standard input
+        // and output, as pelk has.
+        ::close(report[0]);
+        ::setsid();
+        const int own = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(own);
+        ::unlockpt(own);
+        const std::string ownPath = ::ptsname(own);
+        const int slave = ::open(ownPath.c_str(), O_RDWR);
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        const int other = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(other);
+        ::unlockpt(other);
+        const std::string otherPath = ::ptsname(other);
+        std::string lines;
+        for (const std::string& device : {std::string("/dev/tty"), ownPath, std::string("/dev/stdin"),
+                                          std::string("/proc/self/fd/1"), otherPath}) {
+            ::setenv("PELK_COM2", device.c_str(), 1);
+            ComError error;
+            const bool taken = platform::SetupCOMPort(2, 8, 8, 0, 1, error);
+            platform::RemoveInt(2);
+            const bool isOwn = error.failure == ComFailure::OwnTerminal;
+            const bool named = platform::DescribeComError(error).find("own terminal") != std::string::npos;
+            lines += std::string(device == otherPath ? "other" : device == ownPath ? "pts" : device) + ":" +
+                     (taken ? "taken" : isOwn && named ? "own" : "refused") + "\n";
+        }
+        (void)!::write(report[1], lines.data(), lines.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(got, "/dev/tty:own\npts:own\n/dev/stdin:own\n/proc/self/fd/1:own\nother:taken\n");
 }
 
 }  // namespace
