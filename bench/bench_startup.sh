@@ -57,12 +57,13 @@ for i in range(runs):
 
 med = {name: statistics.median(t) / 1e3 for name, t in times.items()}
 print(f"start-up, median of {runs} interleaved runs each (microseconds):")
-print(f"  {'true (baseline)':<22} {med['true']:8.0f}")
+width = max(len(name) for name in names) + len(" --version")
+print(f"  {'true (baseline)':<{width}} {med['true']:8.0f}")
 worst = 0.0
 for name in names[1:]:
     ratio = med[name] / med["true"]
     if "(compare)" not in name:
         worst = max(worst, ratio)
-    print(f"  {name + ' --version':<22} {med[name]:8.0f}   ratio to true {ratio:.2f}")
+    print(f"  {name + ' --version':<{width}} {med[name]:8.0f}   ratio to true {ratio:.2f}")
 print(f"largest ratio: {worst:.2f} (goal: at most 1.2, {'met' if worst <= 1.2 else 'MISSED'})")
 PY
