@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const koacmd::ParsedCommand parsed = koacmd::ParseCommand(command);
     if (parsed.kind == koacmd::CommandKind::Dir) {
         for (const auto& word : parsed.switches) Check(koacmd::IsSwitchWord(word));
-        for (const auto& word : parsed.parameters) Check(!koacmd::IsSwitchWord(word));
+        // Only a word with quotes in it may look like a switch and be a path.
+        if (command.find('"') == std::string::npos) {
+            for (const auto& word : parsed.parameters) Check(!koacmd::IsSwitchWord(word));
+        }
         Check(parsed.redirected || parsed.redirectTarget.empty());
     }
 
