@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "tests/tools/support_koacmd.h"
@@ -39,18 +40,14 @@ TEST(KoacmdFormat, EntryLines) {
         {"X", "", false, 5, {2000, 10, 31, 12, 0}, "X                        5 10-31-00  12:00p"},
         {"X", "", false, 5, {2000, 10, 31, 13, 7}, "X                        5 10-31-00   1:07p"},
         {"X", "", false, 5, {2000, 10, 31, 23, 59}, "X                        5 10-31-00  11:59p"},
+        // A size too wide for its columns pushes the stamp right; column 13 stays blank.
+        {"HUGE", "IMG", false, 12345678901234ull, kMorning, "HUGE     IMG 12,345,678,901,234 12-11-26   9:05a"},
     };
     for (const auto& c : cases) {
         const std::string line = FormatEntryLine(c.base, c.ext, c.isFolder, c.size, c.stamp);
         EXPECT_EQ(line, c.expected);
         EXPECT_TRUE(koacmdtest::NamesAnEntry(line)) << line;
     }
-}
-
-TEST(KoacmdFormat, ASizeWiderThanItsColumnsKeepsColumn13Blank) {
-    const std::string line = FormatEntryLine("HUGE", "IMG", false, 12345678901234ull, kMorning);
-    EXPECT_EQ(line, "HUGE     IMG 12,345,678,901,234 12-11-26   9:05a");
-    EXPECT_TRUE(koacmdtest::NamesAnEntry(line));
 }
 
 TEST(KoacmdFormat, HeaderAndClosingLines) {
@@ -82,10 +79,16 @@ TEST(KoacmdFormat, ThousandsSeparators) {
     for (const auto& c : cases) EXPECT_EQ(GroupThousands(c.number), c.text);
 }
 
-TEST(KoacmdFormat, SerialIsFixedPerDeviceAndTellsDevicesApart) {
-    EXPECT_EQ(SerialForDevice(2049), SerialForDevice(2049));
-    EXPECT_NE(SerialForDevice(2049), SerialForDevice(2050));
-    EXPECT_NE(SerialForDevice(0), 0u);
+// Device numbers that lie close together (the disks of one machine) get
+// serial numbers of their own; none is 0.
+TEST(KoacmdFormat, SerialTellsDevicesApart) {
+    std::set<std::uint32_t> serials;
+    for (std::uint64_t device = 0; device < 4096; ++device) {
+        const std::uint32_t serial = SerialForDevice(device);
+        EXPECT_NE(serial, 0u) << device;
+        serials.insert(serial);
+    }
+    EXPECT_EQ(serials.size(), 4096u);
 }
 
 }  // namespace
