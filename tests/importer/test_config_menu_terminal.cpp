@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "tests/importer/support_pelk_window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 #include "tests/tools/test_amigasend_child.h"
@@ -16,23 +16,6 @@ using testsupport::ScratchDir;
 using testsupport::WriteFile;
 
 namespace {
-
-// One run of PELK in its own tmux server, 80 x 25, in `folder`, with
-// `environment` set besides the test's own. The exit code is kept in
-// ".rc", and the window stays so the last screen can be read.
-class PelkRun : public testsupport::ProgramInTmux {
-public:
-    explicit PelkRun(const fs::path& folder, const std::map<std::string, std::string>& environment = {})
-        : testsupport::ProgramInTmux(testsupport::Quoted(testsupport::BinPath("pelk")), testsupport::NotesIn(folder),
-                                     Terminal(folder, environment)) {}
-
-private:
-    static testsupport::TmuxOptions Terminal(const fs::path& folder, const std::map<std::string, std::string>& environment) {
-        auto terminal = testsupport::TerminalIn(folder);
-        terminal.environment.insert(environment.begin(), environment.end());
-        return terminal;
-    }
-};
 
 const std::string kDefaults = "2\r\n19200\r\n901120\r\n120";
 const std::string kMainMenuLast = "   <E>xit the program.";
@@ -50,7 +33,7 @@ protected:
 
 TEST_F(ConfigMenuTerminal, SpeedSavedWithKIsThereAtTheNextStart) {
     {
-        PelkRun run(dir.path());
+        PelkWindow run(dir.path());
         ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
         run.SendKeys("C");
         ASSERT_TRUE(run.WaitForRow(11, kSettingsTitle)) << run.ScreenText();
@@ -83,7 +66,7 @@ TEST_F(ConfigMenuTerminal, SpeedSavedWithKIsThereAtTheNextStart) {
         EXPECT_EQ(run.ExitCode(), 0);
     }
     {
-        PelkRun run(dir.path());
+        PelkWindow run(dir.path());
         ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
         run.SendKeys("c");
         ASSERT_TRUE(run.WaitForRow(11, kSettingsTitle)) << run.ScreenText();
@@ -100,7 +83,7 @@ TEST_F(ConfigMenuTerminal, SpeedSavedWithKIsThereAtTheNextStart) {
 TEST_F(ConfigMenuTerminal, SizeEntryLeavesTempDatAloneAndAChangeWithoutKIsNotKept) {
     WriteFile(dir.path() / "~TEMP.DAT", "the user's own file");
     {
-        PelkRun run(dir.path());
+        PelkWindow run(dir.path());
         ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
         run.SendKeys("C");
         ASSERT_TRUE(run.WaitForRow(11, kSettingsTitle)) << run.ScreenText();
@@ -121,7 +104,7 @@ TEST_F(ConfigMenuTerminal, SizeEntryLeavesTempDatAloneAndAChangeWithoutKIsNotKep
     EXPECT_EQ(ReadFile(dir.path() / "~TEMP.DAT"), "the user's own file");
     EXPECT_EQ(ReadFile(dir.path() / "PELK.CFG"), kDefaults);
     {
-        PelkRun run(dir.path());
+        PelkWindow run(dir.path());
         ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
         run.SendKeys("C");
         ASSERT_TRUE(run.WaitForRow(11, kSettingsTitle)) << run.ScreenText();
@@ -138,7 +121,9 @@ TEST_F(ConfigMenuTerminal, ChangeWithoutKIsWhatTheNextTransferUses) {
     // 901120.
     testsupport::SenderProcess sender({"--count", "4096", "--link", (dir.path() / "com2").string()});
     ASSERT_FALSE(sender.ReadLine().empty());
-    PelkRun run(dir.path(), {{"PELK_COM2", (dir.path() / "com2").string()}});
+    PelkWindowOptions options;
+    options.environment["PELK_COM2"] = (dir.path() / "com2").string();
+    PelkWindow run(dir.path(), options);
     ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
     run.SendKeys("C");
     ASSERT_TRUE(run.WaitForRow(11, kSettingsTitle)) << run.ScreenText();

@@ -1,38 +1,34 @@
 // PELK end to end in a real terminal: tmux, 80 x 25 (and 80 x 24), UTF-8.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
+#include "tests/importer/support_pelk_window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 
 namespace fs = std::filesystem;
-using testsupport::ProgramInTmux;
-using testsupport::Quoted;
 using testsupport::ReadFile;
 using testsupport::ScratchDir;
 using testsupport::WriteFile;
 
 namespace {
 
-// PELK in `dir`, in a terminal of `columns` x `rows`.
-class PelkInTmux : public ProgramInTmux {
-public:
-    PelkInTmux(const ScratchDir& dir, int columns, int rows)
-        : ProgramInTmux(Quoted(testsupport::BinPath("pelk")), testsupport::NotesIn(dir.path()),
-                        testsupport::TerminalIn(dir.path(), columns, rows)) {}
+// A terminal of `columns` x `rows` for pelk.
+PelkWindowOptions Sized(int columns, int rows) {
+    PelkWindowOptions options;
+    options.columns = columns;
+    options.rows = rows;
+    return options;
+}
 
-    // PELK's exit code once it has ended, and a moment for its last output
-    // to reach the screen; -1 if it did not end in time.
-    int ExitCode() const {
-        const int rc = ProgramInTmux::ExitCode();
-        if (rc != -1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return rc;
-    }
-};
+// Read requests pelk has made so far (from /proc/PID/io).
+long ReadCalls(const PelkWindow& window) {
+    const std::string io = ReadFile("/proc/" + std::to_string(std::stol(window.Pid())) + "/io");
+    const auto at = io.find("syscr: ");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
+}
 
 const std::string kTop = "    ╔" + [] { std::string s; for (int i = 0; i < 68; ++i) s += "═"; return s; }() + "╗";
 const std::string kBottom = "    ╚" + [] { std::string s; for (int i = 0; i < 68; ++i) s += "═"; return s; }() + "╝";
@@ -47,7 +43,7 @@ protected:
 };
 
 TEST_F(PelkTerminal, DefaultsMenuQuickHelpAndExit) {
-    PelkInTmux t(dir, 80, 25);
+    PelkWindow t(dir.path(), Sized(80, 25));
     ASSERT_TRUE(t.WaitForText("Press any key to continue..")) << t.ScreenText();
     EXPECT_EQ(t.Row(3), "Loading configuration....Not found!");
     EXPECT_EQ(t.Row(5), "Configuration file not found, creating new file with default settings....Done");
@@ -73,26 +69,26 @@ TEST_F(PelkTerminal, DefaultsMenuQuickHelpAndExit) {
 
     t.SendKeys("e");
     EXPECT_EQ(t.ExitCode(), 0);
+    ASSERT_TRUE(t.WaitForRow(6, "Have a nice day..!")) << t.ScreenText();
     EXPECT_EQ(t.Row(1), "Thank you for using PELK 2.1;");
-    EXPECT_EQ(t.Row(6), "Have a nice day..!");
     EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
 }
 
 TEST_F(PelkTerminal, CtrlCAtTheMainMenuEndsWith255) {
     WriteFile(dir / "PELK.CFG", kDefaults);
-    PelkInTmux t(dir, 80, 25);
+    PelkWindow t(dir.path(), Sized(80, 25));
     ASSERT_TRUE(t.WaitForText("<E>xit the program.")) << t.ScreenText();
     t.SendKeys("C-c");
     EXPECT_EQ(t.ExitCode(), 255);
     // "^C" on row 25, and the line break after it scrolled the screen.
-    EXPECT_EQ(t.Row(24), "^C") << t.ScreenText();
+    EXPECT_TRUE(t.WaitForRow(24, "^C")) << t.ScreenText();
     EXPECT_EQ(t.Row(2), kTop);
     EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
 }
 
 TEST_F(PelkTerminal, TerminationSignalRestoresTheTerminal) {
     WriteFile(dir / "PELK.CFG", kDefaults);
-    PelkInTmux t(dir, 80, 25);
+    PelkWindow t(dir.path(), Sized(80, 25));
     ASSERT_TRUE(t.WaitForText("<E>xit the program.")) << t.ScreenText();
     testsupport::Shell("kill -TERM " + t.Pid());
     EXPECT_EQ(t.ExitCode(), 128 + 15);
@@ -101,7 +97,7 @@ TEST_F(PelkTerminal, TerminationSignalRestoresTheTerminal) {
 
 TEST_F(PelkTerminal, TwentyFourRowsShowTheMenuWhole) {
     WriteFile(dir / "PELK.CFG", kDefaults);
-    PelkInTmux t(dir, 80, 24);
+    PelkWindow t(dir.path(), Sized(80, 24));
     ASSERT_TRUE(t.WaitForText("<E>xit the program.")) << t.ScreenText();
     EXPECT_EQ(t.Row(2), kTop) << t.ScreenText();
     EXPECT_EQ(t.Row(7), kBottom);
@@ -111,16 +107,17 @@ TEST_F(PelkTerminal, TwentyFourRowsShowTheMenuWhole) {
     t.SendKeys("E");
     EXPECT_EQ(t.ExitCode(), 0);
     // On the way out the exit screen is shown from its first row.
-    EXPECT_EQ(t.Row(1), "Thank you for using PELK 2.1;");
+    EXPECT_TRUE(t.WaitForRow(1, "Thank you for using PELK 2.1;")) << t.ScreenText();
     EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
 }
 
 TEST_F(PelkTerminal, ATooSmallTerminalSaysSoAndWaits) {
     WriteFile(dir / "PELK.CFG", kDefaults);
-    PelkInTmux t(dir, 70, 20);
+    PelkWindow t(dir.path(), Sized(70, 20));
     ASSERT_TRUE(t.WaitForText("at least 80 x 24")) << t.ScreenText();
+    const long reads = ReadCalls(t);
     t.SendKeys("E");  // dropped while the terminal is too small
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(t.WaitFor([&] { return ReadCalls(t) > reads; })) << "the key was not read";
     t.Resize(80, 25);
     ASSERT_TRUE(t.WaitForText("<E>xit the program.")) << t.ScreenText();
     EXPECT_EQ(t.Row(3), kTop);
@@ -131,7 +128,7 @@ TEST_F(PelkTerminal, ATooSmallTerminalSaysSoAndWaits) {
 
 TEST_F(PelkTerminal, AFolderNamedPelkCfgEndsInTheFatalErrorStop) {
     fs::create_directory(dir / "PELK.CFG");
-    PelkInTmux t(dir, 80, 25);
+    PelkWindow t(dir.path(), Sized(80, 25));
     EXPECT_EQ(t.ExitCode(), 5);
     EXPECT_TRUE(t.WaitForText("Runtime error 5")) << t.ScreenText();
     EXPECT_EQ(t.Row(3), "Loading configuration....Not found!");
@@ -140,7 +137,7 @@ TEST_F(PelkTerminal, AFolderNamedPelkCfgEndsInTheFatalErrorStop) {
 
 TEST_F(PelkTerminal, ANumberThatIsNotANumberStopsWith106) {
     WriteFile(dir / "PELK.CFG", "2\r\n19200baud\r\n901120\r\n120");
-    PelkInTmux t(dir, 80, 25);
+    PelkWindow t(dir.path(), Sized(80, 25));
     EXPECT_EQ(t.ExitCode(), 106);
     EXPECT_TRUE(t.WaitForText("Runtime error 106")) << t.ScreenText();
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), "2\r\n19200baud\r\n901120\r\n120");

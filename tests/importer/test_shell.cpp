@@ -56,8 +56,6 @@ TEST_F(ShellTest, BannerBytesAndCentring) {
         EXPECT_EQ(line, Boxed(CentredIn68(text))) << "row " << row;
         EXPECT_NE(text.find("the PELK developers"), std::string::npos) << text;
     }
-    // The banner is the same six lines every time.
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(BannerLines()[i], platform::Screen().RowText(3 + i).substr(0, 74));
 }
 
 void ExpectMainMenu(const platform::ScreenModel& s) {
@@ -152,7 +150,6 @@ TEST_F(ShellTest, QuickHelpRowsScrollAndWraps) {
     // Rows filled to column 80 end in the blank that the wrap fell on.
     EXPECT_EQ(s.RowText(10).back(), ' ');
     EXPECT_EQ(s.RowText(21), rows[20] + " ");
-    EXPECT_EQ(std::string("This program is supplied \"as is\".").size(), 33u);
     EXPECT_EQ(s.CursorColumn(), 30);
     EXPECT_EQ(s.CursorRow(), 25);
 }

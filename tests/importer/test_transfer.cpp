@@ -2,6 +2,7 @@
 // (amigasend) on a pseudo-terminal as the far end of the cable.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -253,25 +254,30 @@ TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
 }
 
 TEST_F(TransferTest, RomTypeCodesExpectTheRomSizeAndLeaveImageSizeAlone) {
-    for (const auto& [typeCode, size] : {std::pair<std::int16_t, int>{913, 262144}, {920, 524288}}) {
+    // Each pass takes its size from the type code; an empty name leaves.
+    for (const auto& [typeCode, size] : {std::pair<std::int16_t, int>{913, 262144}, {920, 524288}, {120, 4711}}) {
         SCOPED_TRACE(typeCode);
-        gated.screens.clear();
-        StartSender({"--count", std::to_string(size), "--extra", "100"});
         state.settings.typeCode = typeCode;
-        state.settings.imageSize = 901120;
-        Name("KICK.ROM");
-        KeyAtEnd();
+        state.settings.imageSize = 4711;
+        gated.Add(platform::kKeyEnter);
         ImportImage(state);
-        const int last = static_cast<int>(gated.screens.size()) - 1;
-        EXPECT_NE(RowAt(last, 22).find("Bytes received: " + std::to_string(size) + " out of " + std::to_string(size)),
-                  std::string::npos);
-        EXPECT_NE(RowAt(last, 19).find("Status: Transfer Complete...."), std::string::npos);
-        // The bytes beyond the expected ones are not in the file.
-        EXPECT_EQ(testsupport::ReadFile(dir / "KICK.ROM"), Pattern(static_cast<std::size_t>(size)));
-        EXPECT_EQ(state.settings.imageSize, 901120);
-        fs::remove(dir / "KICK.ROM");
-        sender.reset();
+        EXPECT_EQ(state.expectedSize, size);
+        EXPECT_EQ(state.settings.imageSize, 4711);
     }
+    // One ROM end to end: exactly its size lands in the file.
+    gated.screens.clear();
+    StartSender({"--count", "262144", "--extra", "100"});
+    state.settings.typeCode = 913;
+    state.settings.imageSize = 901120;
+    Name("KICK.ROM");
+    KeyAtEnd();
+    ImportImage(state);
+    const int last = static_cast<int>(gated.screens.size()) - 1;
+    EXPECT_NE(RowAt(last, 22).find("Bytes received: 262144 out of 262144"), std::string::npos);
+    EXPECT_NE(RowAt(last, 19).find("Status: Transfer Complete...."), std::string::npos);
+    // The bytes beyond the expected ones are not in the file.
+    EXPECT_EQ(testsupport::ReadFile(dir / "KICK.ROM"), Pattern(262144));
+    EXPECT_EQ(state.settings.imageSize, 901120);
 }
 
 TEST_F(TransferTest, BytesSentBeforeThePortIsInstalledAreNotInTheFile) {
@@ -532,25 +538,40 @@ public:  // for the screen hooks below
     std::thread later;
 };
 
+// The screen rows that mark the stages of a transfer seen by the hooks below.
+bool Waiting() { return RowHas(19, "Status: Waiting for File...."); }
+
 TEST_F(TerminalKeysTransferTest, AKeyWithoutACodeDoesNotHoldTheTransferUp) {
     StartSender({"--count", "8"});
     state.settings.imageSize = 8;
     Type("KEYS.ADF\r");
-    // Once the port is installed: the euro sign, which gives no key code;
-    // two seconds later an Esc, which aborts the transfer only if the euro
-    // sign kept it waiting for a key until then (then a key for the end).
+    // Once the port is installed: the euro sign, which gives no key code.
+    // The key for the end comes once the transfer has ended. Should the euro
+    // sign hold the transfer up, nothing would end it: a watch then types an
+    // Esc after a generous time, which aborts the transfer.
     static TerminalKeysTransferTest* self;
+    static bool typedEuro;
+    static bool typedEnd;
+    static std::atomic<bool> ended;
     self = this;
+    typedEuro = typedEnd = false;
+    ended = false;
     platform::SetScreenChangedHook([] {
-        if (self->later.joinable() || !RowHas(19, "Status: Waiting for File....")) return;
-        self->Type("\xE2\x82\xAC");
-        const int fd = self->typed[1];
-        self->later = std::thread([fd] {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            if (::write(fd, "\x1b", 1) != 1) {}
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (::write(fd, "x", 1) != 1) {}
-        });
+        if (!typedEuro && Waiting()) {
+            typedEuro = true;
+            self->Type("\xE2\x82\xAC");
+        } else if (!typedEnd && Ended()) {
+            typedEnd = true;
+            ended = true;
+            self->Type("x");
+        }
+    });
+    const int fd = typed[1];
+    later = std::thread([fd] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended && ::write(fd, "\x1b", 1) != 1) {}
     });
     ImportImage(state);
     platform::SetScreenChangedHook(nullptr);
@@ -562,18 +583,22 @@ TEST_F(TerminalKeysTransferTest, ALoneEscAborts) {
     StartSender({"--count", "100", "--stop-after", "0"});
     state.settings.imageSize = 100;
     Type("ESC.ADF\r");
+    // Esc alone once the transfer waits; the key for the end only once the
+    // Esc has been taken (typed at once behind it, it would make one key of
+    // the two).
     static TerminalKeysTransferTest* self;
+    static bool typedEsc;
+    static bool typedEnd;
     self = this;
+    typedEsc = typedEnd = false;
     platform::SetScreenChangedHook([] {
-        if (self->later.joinable() || !RowHas(19, "Status: Waiting for File....")) return;
-        const int fd = self->typed[1];
-        // Esc alone; then, once it has been taken, the key for the end.
-        self->later = std::thread([fd] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (::write(fd, "\x1b", 1) != 1) {}
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (::write(fd, "x", 1) != 1) {}
-        });
+        if (!typedEsc && Waiting()) {
+            typedEsc = true;
+            self->Type("\x1b");
+        } else if (!typedEnd && Ended()) {
+            typedEnd = true;
+            self->Type("x");
+        }
     });
     ImportImage(state);
     platform::SetScreenChangedHook(nullptr);

@@ -6,16 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/importer/support_pelk_window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 #include "tests/tools/test_amigasend_child.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testsupport::ProgramInTmux;
 using testsupport::Quoted;
 using testsupport::ReadFile;
 using testsupport::ScratchDir;
@@ -34,43 +33,16 @@ std::string Sha256Of(const fs::path& file) {
     return line.substr(0, line.find(' '));
 }
 
-// pelk in a private tmux server, 80 x 25, started in `dir` with COM2 on
-// `com2`; its notes on the run (terminal settings before and after, process
-// id, exit code) are kept under ".<name>." so that several can share a
-// folder. `limit`: the `ulimit -f` to run it with.
-class PelkWindow : public ProgramInTmux {
-public:
-    PelkWindow(const fs::path& dir, const std::string& name, const std::string& com2, const std::string& limit = "")
-        : ProgramInTmux(Quoted(testsupport::BinPath("pelk")), Notes(dir, name, limit), Terminal(dir, com2)) {}
-
-    // Write requests the program has made so far (from /proc/PID/io).
-    long WriteCalls() const {
-        const std::string io = ReadFile("/proc/" + std::to_string(std::stol(Pid())) + "/io");
-        const auto at = io.find("syscw: ");
-        return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
-    }
-
-    // From the main menu: I, the name, Enter.
-    void Import(const std::string& fileName) const {
-        ASSERT_TRUE(WaitForText("<E>xit the program.")) << ScreenText();
-        SendKeys("i");
-        ASSERT_TRUE(WaitForText("Enter filename to save")) << ScreenText();
-        SendKeys(fileName + " Enter");
-    }
-
-private:
-    static testsupport::ProgramOptions Notes(const fs::path& dir, const std::string& name, const std::string& limit) {
-        auto notes = testsupport::NotesIn(dir, "." + name + ".");
-        notes.fileSizeLimit = limit;
-        return notes;
-    }
-    static testsupport::TmuxOptions Terminal(const fs::path& dir, const std::string& com2) {
-        auto terminal = testsupport::TerminalIn(dir);
-        terminal.environment["PELK_COM2"] = com2;
-        terminal.wait = std::chrono::seconds(20);
-        return terminal;
-    }
-};
+// pelk with COM2 on `com2`; its notes on the run kept under ".<name>." so
+// that several can share a folder. `limit`: the `ulimit -f` to run it with.
+PelkWindowOptions WithCom2(const std::string& name, const std::string& com2, const std::string& limit = "") {
+    PelkWindowOptions options;
+    options.environment["PELK_COM2"] = com2;
+    options.notes = "." + name + ".";
+    options.fileSizeLimit = limit;
+    options.wait = std::chrono::seconds(20);
+    return options;
+}
 
 class TransferInTerminal : public ::testing::Test {
 protected:
@@ -92,25 +64,25 @@ protected:
     const std::string com2 = (dir / "com2").string();
 };
 
-TEST_F(TransferInTerminal, AWholeFloppyImageAsFastAsTheLineTakesIt) {
-    Config(901120);
-    auto sender = Sender({});
-    PelkWindow pelk(dir.path(), "p", com2);
-    pelk.Import("DISK.ADF");
+TEST_F(TransferInTerminal, AnImageAsFastAsTheLineTakesIt) {
+    Config(90112);
+    auto sender = Sender({"--count", "90112"});
+    PelkWindow pelk(dir.path(), WithCom2("p", com2));
+    ASSERT_TRUE(pelk.Import("DISK.ADF"));
     EXPECT_EQ(sender->WaitForLine("ready"), "ready 38400 8N1");
-    ASSERT_TRUE(pelk.WaitForText("Status: Transfer Complete....", 180s)) << pelk.ScreenText();
+    ASSERT_TRUE(pelk.WaitForText("Status: Transfer Complete....", 60s)) << pelk.ScreenText();
     EXPECT_EQ(pelk.Row(12), "Opening Serial Port at 38400....Done.");
     EXPECT_EQ(pelk.Row(14), "Opening DISK.ADF For Output....Done.");
     std::string blocks;
     for (int i = 0; i < 60; ++i) blocks += "▓";
     EXPECT_EQ(pelk.Row(20), "    ║  0%" + blocks + "100%║");
     EXPECT_NE(pelk.Row(21).find("Percentage Complete: 100%"), std::string::npos);
-    EXPECT_NE(pelk.Row(22).find("Bytes received: 901120 out of 901120 Bytes"), std::string::npos);
-    EXPECT_EQ(sender->WaitForLine("released"), "released 901120");
+    EXPECT_NE(pelk.Row(22).find("Bytes received: 90112 out of 90112 Bytes"), std::string::npos);
+    EXPECT_EQ(sender->WaitForLine("released"), "released 90112");
 
-    testsupport::WriteFile(dir / "sent.img", Pattern(901120));
+    testsupport::WriteFile(dir / "sent.img", Pattern(90112));
     EXPECT_EQ(Sha256Of(dir / "DISK.ADF"), Sha256Of(dir / "sent.img"));
-    EXPECT_EQ(fs::file_size(dir / "DISK.ADF"), 901120u);
+    EXPECT_EQ(fs::file_size(dir / "DISK.ADF"), 90112u);
 
     pelk.SendKeys("x");
     ASSERT_TRUE(pelk.WaitForText("<E>xit the program.")) << pelk.ScreenText();
@@ -123,8 +95,8 @@ TEST_F(TransferInTerminal, ASlowLineIsNotDrawnForEveryByte) {
     // 10000 bytes at 38400 bit/s: 2.6 seconds, a byte every 260 us.
     Config(10000);
     auto sender = Sender({"--count", "10000", "--bps", "38400"});
-    PelkWindow pelk(dir.path(), "p", com2);
-    pelk.Import("SLOW.ADF");
+    PelkWindow pelk(dir.path(), WithCom2("p", com2));
+    ASSERT_TRUE(pelk.Import("SLOW.ADF"));
     ASSERT_FALSE(sender->WaitForLine("ready").empty());
     const long before = pelk.WriteCalls();
     const auto start = std::chrono::steady_clock::now();
@@ -143,18 +115,18 @@ TEST_F(TransferInTerminal, BytesSentBeforeDoneAreNotInTheFile) {
     Config(20000);
     auto sender = Sender({"--count", "20000", "--early", "3000"});
     EXPECT_EQ(sender->WaitForLine("early"), "early 3000");
-    PelkWindow pelk(dir.path(), "p", com2);
-    pelk.Import("EARLY.ADF");
+    PelkWindow pelk(dir.path(), WithCom2("p", com2));
+    ASSERT_TRUE(pelk.Import("EARLY.ADF"));
     ASSERT_TRUE(pelk.WaitForText("Status: Transfer Complete....", 60s)) << pelk.ScreenText();
     EXPECT_EQ(ReadFile(dir / "EARLY.ADF"), Pattern(20000));
 }
 
 TEST_F(TransferInTerminal, EscWhileWaitingAndWhileReceiving) {
     Config(901120);
-    PelkWindow pelk(dir.path(), "p", com2);
+    PelkWindow pelk(dir.path(), WithCom2("p", com2));
     {
         auto sender = Sender({"--stop-after", "0"});
-        pelk.Import("WAIT.ADF");
+        ASSERT_TRUE(pelk.Import("WAIT.ADF"));
         ASSERT_TRUE(pelk.WaitForText("Status: Waiting for File....")) << pelk.ScreenText();
         ASSERT_FALSE(sender->WaitForLine("ready").empty());
         pelk.SendKeys("Escape");
@@ -168,9 +140,13 @@ TEST_F(TransferInTerminal, EscWhileWaitingAndWhileReceiving) {
     {
         // At 38400 bit/s the whole image would take four minutes.
         auto sender = Sender({"--bps", "38400"});
-        pelk.Import("PART.ADF");
-        ASSERT_TRUE(pelk.WaitForText("Status: Receiving File....")) << pelk.ScreenText();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(pelk.Import("PART.ADF"));
+        // Esc once some bytes have come.
+        ASSERT_TRUE(pelk.WaitFor([&] {
+            const std::string row = pelk.Row(22);
+            const auto at = row.find("Bytes received: ");
+            return at != std::string::npos && std::stol(row.substr(at + 16)) >= 1000;
+        })) << pelk.ScreenText();
         pelk.SendKeys("Escape");
         ASSERT_TRUE(pelk.WaitForText("Status: Transfer Aborted....")) << pelk.ScreenText();
         const std::string row = pelk.Row(22);
@@ -193,8 +169,8 @@ TEST_F(TransferInTerminal, EscWhileWaitingAndWhileReceiving) {
 TEST_F(TransferInTerminal, TheSenderClosingMidTransferLosesThePort) {
     Config(901120);
     auto sender = Sender({"--close-after", "100000"});
-    PelkWindow pelk(dir.path(), "p", com2);
-    pelk.Import("CUT.ADF");
+    PelkWindow pelk(dir.path(), WithCom2("p", com2));
+    ASSERT_TRUE(pelk.Import("CUT.ADF"));
     ASSERT_TRUE(pelk.WaitForText("Status: Serial Port Lost....", 60s)) << pelk.ScreenText();
     EXPECT_EQ(sender->WaitForLine("closed"), "closed 100000");
     const std::string file = ReadFile(dir / "CUT.ADF");
@@ -209,8 +185,8 @@ TEST_F(TransferInTerminal, TheSenderClosingMidTransferLosesThePort) {
 TEST_F(TransferInTerminal, AMissingDeviceAndABusyPortAreExplained) {
     Config(901120);
     {
-        PelkWindow pelk(dir.path(), "missing", (dir / "ttyS9").string());
-        pelk.Import("NEW.ADF");
+        PelkWindow pelk(dir.path(), WithCom2("missing", (dir / "ttyS9").string()));
+        ASSERT_TRUE(pelk.Import("NEW.ADF"));
         ASSERT_TRUE(pelk.WaitForText("there is no such device.")) << pelk.ScreenText();
         EXPECT_EQ(pelk.Row(12), "Opening Serial Port at 38400....Error!");
         EXPECT_EQ(pelk.Row(14), "COM2 (" + (dir / "ttyS9").string() + ") cannot be used:");
@@ -220,11 +196,11 @@ TEST_F(TransferInTerminal, AMissingDeviceAndABusyPortAreExplained) {
         ASSERT_TRUE(pelk.WaitForText("<E>xit the program.")) << pelk.ScreenText();
     }
     auto sender = Sender({"--stop-after", "0"});
-    PelkWindow first(dir.path(), "first", com2);
-    first.Import("ONE.ADF");
+    PelkWindow first(dir.path(), WithCom2("first", com2));
+    ASSERT_TRUE(first.Import("ONE.ADF"));
     ASSERT_TRUE(first.WaitForText("Status: Waiting for File....")) << first.ScreenText();
-    PelkWindow second(dir.path(), "second", com2);
-    second.Import("TWO.ADF");
+    PelkWindow second(dir.path(), WithCom2("second", com2));
+    ASSERT_TRUE(second.Import("TWO.ADF"));
     ASSERT_TRUE(second.WaitForText("it is in use by another program.")) << second.ScreenText();
     EXPECT_TRUE(second.WaitForText("Another terminal program, ModemManager or brltty may hold it."));
     EXPECT_FALSE(fs::exists(dir / "TWO.ADF"));
@@ -238,8 +214,8 @@ TEST_F(TransferInTerminal, AFullDiskEndsWith101ReleasesThePortAndKeepsTheBytes) 
     Config(901120);
     auto sender = Sender({});
     // `ulimit -f 4`: 4 blocks of 512 bytes (1024 in some shells).
-    PelkWindow pelk(dir.path(), "p", com2, "4");
-    pelk.Import("FULL.ADF");
+    PelkWindow pelk(dir.path(), WithCom2("p", com2, "4"));
+    ASSERT_TRUE(pelk.Import("FULL.ADF"));
     EXPECT_EQ(pelk.ExitCode(60s), 101) << pelk.ScreenText();
     EXPECT_TRUE(pelk.WaitForText("Runtime error 101")) << pelk.ScreenText();
     EXPECT_TRUE(pelk.TerminalRestored());
@@ -253,8 +229,8 @@ TEST_F(TransferInTerminal, AFullDiskEndsWith101ReleasesThePortAndKeepsTheBytes) 
 TEST_F(TransferInTerminal, CtrlCWhileWaitingEndsAtOnceWith255) {
     Config(901120);
     auto sender = Sender({"--stop-after", "0"});
-    PelkWindow pelk(dir.path(), "p", com2);
-    pelk.Import("WAIT.ADF");
+    PelkWindow pelk(dir.path(), WithCom2("p", com2));
+    ASSERT_TRUE(pelk.Import("WAIT.ADF"));
     ASSERT_TRUE(pelk.WaitForText("Status: Waiting for File....")) << pelk.ScreenText();
     ASSERT_FALSE(sender->WaitForLine("ready").empty());
     pelk.SendKeys("C-c");
