@@ -1,6 +1,7 @@
 // The transfer screen: the name entry, the port, the receive loop and its end.
 #include "importer/transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 #include "importer/banner.h"
+#include "importer/image_check.h"
 #include "importer/transfer_file.h"
 #include "importer/transfer_progress.h"
+#include "importer/transfer_watch.h"
 #include "platform/keyboard.h"
 #include "platform/line_input.h"
 #include "platform/screen_model.h"
@@ -23,6 +26,11 @@ namespace {
 constexpr std::size_t kNameLength = 12;
 // The terminal is drawn at most about 60 times a second.
 constexpr int kFrameMs = 16;
+// A quiet line is looked at again after this long, for the rate and the
+// silence notice below the status box.
+constexpr int kQuietMs = 250;
+// The most bytes taken from the kit at a time: all it holds.
+constexpr std::size_t kBatchBytes = 65536;
 
 enum class TransferEnd { Complete, Aborted, PortLost };
 
@@ -74,24 +82,38 @@ bool EscPressed() {
     return key == platform::kKeyEsc;
 }
 
+// The image kind the checks take the received bytes for.
+ImageKind KindOfTransfer(const Settings& settings) {
+    return settings.typeCode / 100 == 9 ? ImageKind::Rom : ImageKind::Adf;
+}
+
 // Takes bytes until expectedSize have been written, Esc is pressed or the
-// device goes away. The screen model follows every byte; the terminal is
-// drawn from it by the renderer at its own pace and whenever nothing waits.
-TransferEnd ReceiveImage(PelkState& state) {
+// device goes away. Every batch the kit holds is written with one write
+// request before the next is taken, fed to the checks, and shown once: the
+// status box as it stands after the batch's last byte. The terminal is drawn
+// from the screen model by the renderer at its own pace and whenever nothing
+// waits.
+TransferEnd ReceiveImage(PelkState& state, const TransferServices& services, ImageChecker& checker) {
+    static unsigned char batch[kBatchBytes];
     const unsigned char port = PortNumber(state.settings);
     const int portDescriptor = platform::ComDescriptor(port);
     const platform::KeySource* keys = platform::CurrentKeySource();
     const int keyDescriptor = keys != nullptr ? keys->WaitDescriptor() : -1;
+    TransferWatch watch(state.expectedSize);
     while (state.bytesReceived < state.expectedSize) {
         // The keyboard is looked at whenever the kit goes to the device for
         // more, so that Esc works also while bytes stream in.
         if (!platform::ComBytesQueued(port) && EscPressed()) return TransferEnd::Aborted;
-        unsigned char byte = 0;
-        switch (platform::ReadCOM(port, byte)) {
+        const std::size_t wanted =
+            std::min(kBatchBytes, static_cast<std::size_t>(state.expectedSize - state.bytesReceived));
+        std::size_t got = 0;
+        switch (platform::ReadCOMBytes(port, batch, wanted, got)) {
             case platform::ComRead::Byte:
-                WriteOutputByte(state, byte);
-                ++state.bytesReceived;
+                WriteOutputBytes(state, batch, got);
+                checker.Add({batch, got});
+                state.bytesReceived += static_cast<std::int32_t>(got);
                 ShowProgress(state);
+                watch.BytesArrived(services.now(), state.bytesReceived);
                 continue;
             case platform::ComRead::Lost:
             case platform::ComRead::Invalid: return TransferEnd::PortLost;
@@ -102,20 +124,23 @@ TransferEnd ReceiveImage(PelkState& state) {
         // not drawn for every byte (while bytes come, the renderer draws at
         // its own pace). When the line stays quiet, show everything, then
         // wait for a byte or a key (keys that come from no descriptor are
-        // looked at again after a short while). A signal ends the wait and
-        // is acted on at once (Ctrl-C ends the program).
+        // looked at again after a short while), and now and then for the
+        // rate and the silence notice. A signal ends the wait and is acted
+        // on at once (Ctrl-C ends the program).
         pollfd waits[2] = {{portDescriptor, POLLIN, 0}, {keyDescriptor, POLLIN, 0}};
         if (platform::WaitWithSignals(waits, 2, kFrameMs) == 0) {
+            watch.Quiet(services.now(), state.bytesReceived);
             platform::PresentScreen();
-            platform::WaitWithSignals(waits, 2, keyDescriptor >= 0 ? -1 : 20);
+            if (platform::WaitWithSignals(waits, 2, keyDescriptor >= 0 ? kQuietMs : 20) == 0)
+                watch.Quiet(services.now(), state.bytesReceived);
         }
     }
     return TransferEnd::Complete;
 }
 
 // The port is open: its opening text, the status box, the transfer, and its
-// end.
-void Transfer(PelkState& state) {
+// end with the checks of what arrived.
+void Transfer(PelkState& state, const TransferServices& services) {
     const unsigned char port = PortNumber(state.settings);
     for (int i = 0; i < 3; ++i) {
         platform::EndLine();
@@ -134,10 +159,19 @@ void Transfer(PelkState& state) {
     platform::WriteText("Status: Waiting for File....");
     platform::SetCursor(1, 25);
     state.bytesReceived = 0;
-    if (installed) end = ReceiveImage(state);
+    ImageChecker checker(KindOfTransfer(state.settings));
+    // The line errors are those counted between the start and the end.
+    platform::ComLineCounters countersBefore;
+    platform::ComLineCounters countersAfter;
+    bool counted = installed && services.readLineCounters(port, countersBefore);
+    if (installed) end = ReceiveImage(state, services, checker);
+    counted = counted && services.readLineCounters(port, countersAfter);
 
     platform::RemoveInt(port);
     CloseOutputFile(state);
+    // The rate and the silence notice are over.
+    platform::SetCursor(1, 24);
+    platform::ClearToEndOfRow();
     platform::SetCursor(28, 19);
     switch (end) {
         case TransferEnd::Complete: platform::WriteText("Status: Transfer Complete...."); break;
@@ -149,6 +183,13 @@ void Transfer(PelkState& state) {
         platform::SetCursor(20, 22);
         platform::WriteText("Bytes received: " + platform::NumberText(state.bytesReceived) + " out of " +
                             platform::NumberText(state.expectedSize) + " Bytes");
+    }
+    // What arrived: the whole image checked, or only the CRC-32 of a part.
+    if (end == TransferEnd::Complete) {
+        const LineErrors errors = counted ? LineErrorsBetween(countersBefore, countersAfter) : LineErrors{};
+        ShowResultRows(ResultRows(checker.Finish(), errors));
+    } else {
+        ShowResultRows(PartialResultRows(checker.Crc(), checker.Size()));
     }
     state.bytesReceived = 0;
     platform::SetCursor(1, 25);
@@ -163,7 +204,9 @@ bool SetLineSpeed(const Settings& settings, platform::ComError& error) {
                                   1, error);
 }
 
-void ImportImage(PelkState& state) {
+void ImportImage(PelkState& state) { ImportImage(state, KitTransferServices()); }
+
+void ImportImage(PelkState& state, const TransferServices& services) {
     for (;;) {
         state.outputFileName = AskForName(state);
         if (state.outputFileName.empty()) return;
@@ -179,7 +222,7 @@ void ImportImage(PelkState& state) {
         if (state.actionStatus == ActionStatus::OK) break;
         platform::RemoveInt(PortNumber(state.settings));
     }
-    Transfer(state);
+    Transfer(state, services);
 }
 
 }  // namespace pelk

@@ -87,14 +87,15 @@ void OpenOutputFile(PelkState& state) {
     state.actionStatus = ActionStatus::OK;
 }
 
-void WriteOutputByte(const PelkState& state, unsigned char byte) {
+void WriteOutputBytes(const PelkState& state, const unsigned char* bytes, std::size_t count) {
+    if (count == 0) return;
     for (;;) {
-        const ssize_t wrote = ::write(state.outputFile, &byte, 1);
-        if (wrote == 1) return;
+        const ssize_t wrote = ::write(state.outputFile, bytes, count);
+        if (wrote == static_cast<ssize_t>(count)) return;
         if (wrote < 0 && errno == EINTR) continue;
         // The bytes written so far stay in the file; the clean-up releases
-        // the port.
-        FatalStop(wrote == 0 ? platform::kDosDiskFull : platform::DosErrorFromErrno(errno));
+        // the port. A write that fell short is a full disk.
+        FatalStop(wrote >= 0 ? platform::kDosDiskFull : platform::DosErrorFromErrno(errno));
     }
 }
 

@@ -1,7 +1,10 @@
 // The output image file of a transfer: the existence test, the overwrite
 // question, the creation (or the error screen when it cannot be created),
-// the one-byte writes, the closing. The open file is PelkState::outputFile.
+// the writes of received bytes, the closing. The open file is
+// PelkState::outputFile.
 #pragma once
+
+#include <cstddef>
 
 #include "importer/pelk_state.h"
 
@@ -12,9 +15,10 @@ namespace pelk {
 // Run_Time_Error in state.actionStatus; the file is open only after OK.
 void OpenOutputFile(PelkState& state);
 
-// Writes one received byte with a write request of its own. A failed or
-// short write is a fatal error (101 for a full disk).
-void WriteOutputByte(const PelkState& state, unsigned char byte);
+// Writes a batch of received bytes with one write request. A failed or
+// short write is a fatal error (101 for a full disk); the bytes written so
+// far stay in the file.
+void WriteOutputBytes(const PelkState& state, const unsigned char* bytes, std::size_t count);
 
 // Closes the output image file; a failure is a fatal error. Nothing when no
 // file is open.

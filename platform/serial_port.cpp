@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -231,20 +232,47 @@ bool InstallInt(unsigned char port, ComError& error) {
     return true;
 }
 
+namespace {
+
+// Fills the empty queue with whatever the kernel holds. Byte when it now
+// holds bytes.
+ComRead FillQueue(ComPort& record) {
+    record.head = record.tail = 0;
+    ssize_t got;
+    do {
+        got = ::read(record.fd, record.queue, kQueueBytes);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return ComRead::Lost;
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ComRead::Empty : ComRead::Lost;
+    record.tail = static_cast<std::size_t>(got);
+    return ComRead::Byte;
+}
+
+}  // namespace
+
 ComRead ReadCOM(unsigned char port, unsigned char& byte) {
     ComPort* record = PortRecord(port);
     if (record == nullptr || !record->installed) return ComRead::Invalid;
     if (record->head == record->tail) {
-        record->head = record->tail = 0;
-        ssize_t got;
-        do {
-            got = ::read(record->fd, record->queue, kQueueBytes);
-        } while (got < 0 && errno == EINTR);
-        if (got == 0) return ComRead::Lost;
-        if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ComRead::Empty : ComRead::Lost;
-        record->tail = static_cast<std::size_t>(got);
+        const ComRead filled = FillQueue(*record);
+        if (filled != ComRead::Byte) return filled;
     }
     byte = record->queue[record->head++];
+    return ComRead::Byte;
+}
+
+ComRead ReadCOMBytes(unsigned char port, unsigned char* bytes, std::size_t most, std::size_t& got) {
+    got = 0;
+    ComPort* record = PortRecord(port);
+    if (record == nullptr || !record->installed) return ComRead::Invalid;
+    if (most == 0) return ComRead::Empty;
+    if (record->head == record->tail) {
+        const ComRead filled = FillQueue(*record);
+        if (filled != ComRead::Byte) return filled;
+    }
+    got = std::min(most, record->tail - record->head);
+    std::memcpy(bytes, record->queue + record->head, got);
+    record->head += got;
     return ComRead::Byte;
 }
 

@@ -12,6 +12,7 @@
 // holds in one read and hands it out byte by byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -73,6 +74,11 @@ enum class ComRead {
 // Takes the oldest received byte. When the kit's queue is empty it reads
 // whatever the kernel holds in one go, without waiting.
 ComRead ReadCOM(unsigned char port, unsigned char& byte);
+
+// Takes the oldest received bytes, at most `most` of them: whatever waits in
+// the kit's queue, or, when it is empty, whatever the kernel holds (read in
+// one go, without waiting). Byte with `got` set when any were taken.
+ComRead ReadCOMBytes(unsigned char port, unsigned char* bytes, std::size_t most, std::size_t& got);
 
 // Whether bytes are already waiting in the kit's own queue (taking them
 // costs no system call).

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "importer/image_check.h"
 #include "importer/settings.h"
 #include "importer/transfer.h"
 #include "importer/transfer_progress.h"
@@ -238,7 +239,13 @@ TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     EXPECT_EQ(RowAt(last, 10), "Enter filename to save ADF file or ROM to: ABCDEFGHIJ.ADF");
     EXPECT_EQ(RowAt(last, 12), "Opening Serial Port at 19200....Done.");
     EXPECT_EQ(RowAt(last, 14), "Opening ABCDEFGHIJ.A For Output....Done.");
-    for (const int row : {15, 16, 17}) EXPECT_EQ(RowAt(last, row), "");
+    // Eight bytes are no floppy: the checks say so, with the CRC-32 of what came.
+    pelk::Crc32 crc;
+    const std::string eight = Pattern(8);
+    crc.Update({reinterpret_cast<const unsigned char*>(eight.data()), eight.size()});
+    EXPECT_EQ(RowAt(last, 15), "CRC-32: " + pelk::HexText(crc.Value()) + "   ADF");
+    EXPECT_EQ(RowAt(last, 16), "Result: DAMAGED - not a standard floppy size");
+    EXPECT_EQ(RowAt(last, 17), "");
     EXPECT_EQ(RowAt(last, 18), kBoxTop);
     EXPECT_EQ(RowAt(last, 19), "    \xBA" + std::string(22, ' ') + "Status: Transfer Complete...." + std::string(17, ' ') + "\xBA");
     EXPECT_EQ(RowAt(last, 20), "    \xBA  0%" + std::string(60, '\xB2') + "100%\xBA");

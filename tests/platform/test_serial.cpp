@@ -307,6 +307,27 @@ TEST_F(PtyFixture, OperationsOnAPortNotSetUpAreRefused) {
     EXPECT_FALSE(platform::InstallInt(2, error));  // installed already
 }
 
+TEST_F(PtyFixture, ReadCOMBytesTakesTheWaitingBytesInOrderUpToTheLimit) {
+    ComError error;
+    std::size_t got = 0;
+    unsigned char bytes[16] = {};
+    EXPECT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Invalid);  // not installed
+    ASSERT_TRUE(platform::SetupCOMPort(2, 10, 8, 0, 1, error));
+    ASSERT_TRUE(platform::InstallInt(2, error));
+    EXPECT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Empty);
+    EXPECT_EQ(got, 0u);
+    Send("0123456789");
+    WaitUnread(10);
+    ASSERT_EQ(platform::ReadCOMBytes(2, bytes, 4, got), ComRead::Byte);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "0123");
+    unsigned char byte = 0;
+    ASSERT_EQ(platform::ReadCOM(2, byte), ComRead::Byte);  // both ways take from the same queue
+    EXPECT_EQ(byte, '4');
+    ASSERT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Byte);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "56789");
+    EXPECT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Empty);
+}
+
 TEST_F(PtyFixture, LineErrorCountersAreNotReportedByAPseudoTerminalNorForAClosedPort) {
     platform::ComLineCounters counters;
     EXPECT_FALSE(platform::ReadComLineCounters(2, counters));  // not open
