@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "importer/config_size_entry.h"
@@ -122,20 +123,32 @@ TEST_F(SizeEntryTest, LetterAfterTheFirstDigitLeavesTheScreenAlone) {
     ExpectScreen(Shot(5), SizeScreenWith("4"), 20, 14);
 }
 
-TEST_F(SizeEntryTest, BackspaceAfterTheNinthBlanksColumn27) {
-    RunEntry({'1', '2', '3', '4', '5', '6', '7', '8', '9', kBs, '7', kEnter});
-    ExpectScreen(Shot(11), SizeScreenWith("12345678"), 27, 14);
-    EXPECT_EQ(Shot(11).At(27, 14).code, ' ');
-    ExpectScreen(Shot(12), SizeScreenWith("123456787"), 28, 14);
-    EXPECT_EQ(state.settings.imageSize, 123456787);
-}
-
-TEST_F(SizeEntryTest, BackspaceInTheMiddleBlanksTheLastDigit) {
-    RunEntry({'9', '8', '7', kBs, kBs, '1', kEnter});
-    ExpectScreen(Shot(5), SizeScreenWith("98"), 21, 14);
-    ExpectScreen(Shot(6), SizeScreenWith("9"), 20, 14);
-    ExpectScreen(Shot(7), SizeScreenWith("91"), 21, 14);
-    EXPECT_EQ(state.settings.imageSize, 91);
+// Backspace blanks the last digit's column and leaves the cursor there.
+TEST_F(SizeEntryTest, BackspaceBlanksTheLastDigit) {
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        // The screen at key reads: the digits shown and the cursor column.
+        std::vector<std::tuple<std::size_t, std::string, int>> shots;
+        int size;
+    } cases[] = {
+        {"after the ninth", {'1', '2', '3', '4', '5', '6', '7', '8', '9', kBs, '7', kEnter},
+         {{11, "12345678", 27}, {12, "123456787", 28}}, 123456787},
+        {"in the middle", {'9', '8', '7', kBs, kBs, '1', kEnter}, {{5, "98", 21}, {6, "9", 20}, {7, "91", 21}}, 91},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shots.clear();
+        keys_.AddText("s");
+        for (const int key : c.keys) keys_.Add({key});
+        RunMenu("\r");
+        for (const auto& [read, digits, column] : c.shots) {
+            SCOPED_TRACE("key read " + std::to_string(read));
+            ExpectScreen(Shot(read), SizeScreenWith(digits), column, 14);
+            EXPECT_EQ(Shot(read).At(column, 14).code, ' ');
+        }
+        EXPECT_EQ(state.settings.imageSize, c.size);
+    }
 }
 
 struct RestartCase {

@@ -181,28 +181,33 @@ TEST_F(ShellTest, RunChoiceDoesNothingForOtherKeys) {
     EXPECT_EQ(keys.ReadsDone(), 0);
 }
 
+// The error screen goes on behind the transfer screen's opening message on
+// row 14, wherever the name made it end.
 TEST_F(ShellTest, ErrorScreenStandsBehindTheOpeningMessage) {
-    // The transfer screen's row 14 for a 12-character name ends at column 37.
-    const std::string name = "ABCDEFGH.ADF";
-    platform::SetCursor(1, 14);
-    platform::WriteText("Opening \"" + name + "\" For Output....");
-    const int column = platform::CursorColumn();
-    ASSERT_EQ(column, static_cast<int>(name.size()) + 26);
-    keys.Add({'x'});
-    FileError(column);
-    ASSERT_EQ(screensAtReads.size(), 1u);
-    const platform::ScreenModel& s = screensAtReads[0];
-    EXPECT_EQ(s.RowTextTrimmed(14), "Opening \"ABCDEFGH.ADF\" For Output....Error occured!");
-    EXPECT_EQ(s.At(38, 14).code, 'E');
-    EXPECT_EQ(s.RowTextTrimmed(15), "");
-    EXPECT_EQ(s.RowTextTrimmed(16), "ERROR: Invalid drive or file name.");
-    EXPECT_EQ(s.RowTextTrimmed(17), "       Please make sure that you have not entered an invalid drive name,");
-    EXPECT_EQ(s.RowTextTrimmed(18), "       or a file name that is not valid under DOS.");
-    EXPECT_EQ(s.RowTextTrimmed(19), "");
-    EXPECT_EQ(s.RowTextTrimmed(20), "Press any key to continue....");
-    EXPECT_EQ(s.CursorColumn(), 1);
-    EXPECT_EQ(s.CursorRow(), 21);
-    EXPECT_EQ(keys.ReadsDone(), 1);
+    for (const std::string name : {"ABCDEFGH.ADF", "A"}) {
+        SCOPED_TRACE(name);
+        platform::ResetConsoleForTesting();
+        screensAtReads.clear();
+        platform::SetCursor(1, 14);
+        platform::WriteText("Opening \"" + name + "\" For Output....");
+        const int column = platform::CursorColumn();
+        ASSERT_EQ(column, static_cast<int>(name.size()) + 26);
+        keys.Add({'x'});
+        FileError(column);
+        ASSERT_EQ(screensAtReads.size(), 1u);
+        const platform::ScreenModel& s = screensAtReads[0];
+        EXPECT_EQ(s.RowTextTrimmed(14), "Opening \"" + name + "\" For Output....Error occured!");
+        EXPECT_EQ(s.At(column, 14).code, 'E');
+        EXPECT_EQ(s.RowTextTrimmed(15), "");
+        EXPECT_EQ(s.RowTextTrimmed(16), "ERROR: Invalid drive or file name.");
+        EXPECT_EQ(s.RowTextTrimmed(17), "       Please make sure that you have not entered an invalid drive name,");
+        EXPECT_EQ(s.RowTextTrimmed(18), "       or a file name that is not valid under DOS.");
+        EXPECT_EQ(s.RowTextTrimmed(19), "");
+        EXPECT_EQ(s.RowTextTrimmed(20), "Press any key to continue....");
+        EXPECT_EQ(s.CursorColumn(), 1);
+        EXPECT_EQ(s.CursorRow(), 21);
+        EXPECT_EQ(keys.CodesLeft(), 0u);
+    }
 }
 
 // Any key leaves the error screen; a cursor or function key leaves nothing
@@ -220,13 +225,6 @@ TEST_F(ShellTest, ErrorScreenTakesAWholeKeyAndTheNextNameIsClean) {
         EXPECT_EQ(platform::ReadLine(), "AB");
         EXPECT_EQ(keys.CodesLeft(), 0u);
     }
-}
-
-TEST_F(ShellTest, ErrorScreenForAShortName) {
-    keys.Add({'x'});
-    FileError(27);  // a one-character name
-    EXPECT_EQ(Row(14), std::string(26, ' ') + "Error occured!");
-    EXPECT_EQ(Row(20), "Press any key to continue....");
 }
 
 }  // namespace
