@@ -5,7 +5,7 @@
 
 #include "platform/exit_hooks.h"
 #include "platform/screen_model.h"
-#include "platform/text_writer.h"
+#include "platform/whole_io.h"
 
 namespace pelk {
 

@@ -10,13 +10,13 @@
 #include "importer/settings.h"
 #include "importer/shell.h"
 #include "platform/break_signal.h"
-#include "platform/dos_file.h"
+#include "platform/dos_error.h"
 #include "platform/exit_hooks.h"
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
 #include "platform/signals.h"
 #include "platform/terminal_renderer.h"
-#include "platform/text_writer.h"
+#include "platform/whole_io.h"
 
 namespace pelk {
 
