@@ -19,7 +19,9 @@ namespace pelk {
 
 namespace {
 
-constexpr std::string_view kConfigName = "PELK.CFG";
+// The file's name in the configuration folder, without the leading ".\" (the
+// current folder when the program runs).
+constexpr std::string_view kConfigName = kConfigFileName.substr(2);
 
 // The looked-up configuration file in `folder`: its host path (the entry
 // found without regard to letter case, or the name as written) and whether
