@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+#include "platform/whole_io.h"
 
 namespace pelk {
 
@@ -89,14 +91,10 @@ void OpenOutputFile(PelkState& state) {
 
 void WriteOutputBytes(const PelkState& state, const unsigned char* bytes, std::size_t count) {
     if (count == 0) return;
-    for (;;) {
-        const ssize_t wrote = ::write(state.outputFile, bytes, count);
-        if (wrote == static_cast<ssize_t>(count)) return;
-        if (wrote < 0 && errno == EINTR) continue;
-        // The bytes written so far stay in the file; the clean-up releases
-        // the port. A write that fell short is a full disk.
-        FatalStop(wrote >= 0 ? platform::kDosDiskFull : platform::DosErrorFromErrno(errno));
-    }
+    // The bytes written so far stay in the file; the clean-up releases the
+    // port. A write that falls short (a full disk, a file-size limit) is 101.
+    if (!platform::WriteAll(state.outputFile, std::string_view(reinterpret_cast<const char*>(bytes), count)))
+        FatalStop(platform::DosErrorFromErrno(errno));
 }
 
 void CloseOutputFile(PelkState& state) {
