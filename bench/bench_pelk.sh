@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # A whole floppy image (901120 bytes, every byte value in turn) sent by the
 # simulated Amiga (amigasend) as fast as the line takes it, received by pelk
-# running in tmux (80 x 25) with its full per-byte screen work. Prints the
-# bytes lost (goal 0), pelk's processor time (user + system) per received
-# byte against the byte time at 38400 bit/s (260 microseconds; goal: at most
-# 2 microseconds a byte), and the same stream read by `cat` into a file as
-# the baseline, with the ratio pelk/cat.
+# running in tmux (80 x 25) with its status box, its checks and its screen.
+# Prints the bytes lost (goal 0), pelk's processor time (user + system) per
+# received byte, and the same stream read by `cat` into a file as the
+# baseline, with the ratio pelk/cat (goal: at most 4). Then one transfer
+# paced at 115200 bit/s, the fastest speed pelk offers (about 80 seconds):
+# bytes lost (goal 0) and the processor time a byte.
 # Usage: bench_pelk.sh [runs]   (default 3; the median run is reported)
+#        PACED=0 bench_pelk.sh  skips the paced transfer
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-3}
@@ -16,17 +18,17 @@ for tool in pelk amigasend; do
 done
 command -v tmux >/dev/null || { echo "bench_pelk: needs tmux" >&2; exit 1; }
 
-mkdir -p "$root/build"
-scratch=$(mktemp -d "$root/build/bench-pelk.XXXXXX")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/bench-pelk.XXXXXX")
 socket="bench-pelk-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-python3 - "$bin" "$scratch" "$socket" "$runs" <<'PY'
+python3 - "$bin" "$scratch" "$socket" "$runs" "${PACED:-1}" <<'PY'
 import os, shlex, statistics, subprocess, sys, time
 
-bin_dir, scratch, socket, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+bin_dir, scratch, socket, runs, paced = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] != "0"
 SIZE = 901120
-BYTE_TIME_US = 1e6 / (38400 / 10)   # 260.4 microseconds a byte at 38400 bit/s
+FASTEST = 115200
+BYTE_TIME_US = 1e6 / (FASTEST / 10)   # 86.8 microseconds a byte at 115200 bit/s
 PATTERN = bytes(i & 0xFF for i in range(SIZE))
 
 def lost(path):
@@ -76,12 +78,12 @@ def sender_said(out, word):
     out.seek(0)
     return any(line.startswith(word) for line in out.read().splitlines())
 
-def pelk_run(n):
+def pelk_run(n, *sender_options):
     folder = os.path.join(scratch, f"pelk{n}")
     os.mkdir(folder)
     with open(os.path.join(folder, "PELK.CFG"), "wb") as f:
-        f.write(b"2\r\n38400\r\n901120\r\n120")
-    proc, out = sender(folder)
+        f.write(b"2\r\n%d\r\n901120\r\n120" % FASTEST)
+    proc, out = sender(folder, *sender_options)
     script = (f"cd {shlex.quote(folder)} && PELK_COM2={shlex.quote(os.path.join(folder, 'com2'))} "
               f"sh -c 'echo $$ > .pid; exec {shlex.quote(os.path.join(bin_dir, 'pelk'))}'; sleep 600")
     tmux("-f", "/dev/null", "-u", "new-session", "-d", "-s", f"p{n}", "-x", "80", "-y", "25",
@@ -98,6 +100,7 @@ def pelk_run(n):
     wait_for(lambda: sender_said(out, "released"), 600, "the end of the transfer")
     wall = time.monotonic() - start
     cpu = (run_time_ns(pid) - cpu_before) / 1e9
+    wait_for(lambda: "Status: Transfer Complete...." in screen(), 10, "the transfer's end on the screen")
     complete = "Status: Transfer Complete...." in screen()
     tmux("kill-session", "-t", f"p{n}")
     proc.terminate()
@@ -130,9 +133,14 @@ print(f"  bytes lost: {worst_lost} in the worst run (goal 0, {'met' if worst_los
       f" completed: {all(r['complete'] for r in pelk_runs)}")
 print(f"  processor time {pelk['cpu']:.3f} s, {per_byte:.3f} us a byte;"
       f" wall {pelk['wall']:.2f} s ({SIZE / pelk['wall'] / 1e6:.2f} MB/s)")
-print(f"  against the byte time at 38400 bit/s ({BYTE_TIME_US:.1f} us): {per_byte / BYTE_TIME_US * 100:.2f} %"
-      f" (goal: at most 2 us a byte, {'met' if per_byte <= 2 else 'MISSED'})")
 print(f"cat (baseline), the same stream into a file: processor time {cat['cpu']:.3f} s,"
       f" {cat_per_byte:.3f} us a byte, bytes lost {max(r['lost'] for r in cat_runs)}")
-print(f"ratio pelk/cat (processor time a byte): {per_byte / cat_per_byte:.1f}")
+ratio = per_byte / cat_per_byte
+print(f"ratio pelk/cat (processor time a byte): {ratio:.1f} (goal: at most 4, {'met' if ratio <= 4 else 'MISSED'})")
+if paced:
+    slow = pelk_run(runs, "--bps", str(FASTEST))
+    slow_per_byte = slow["cpu"] / SIZE * 1e6
+    print(f"pelk at {FASTEST} bit/s ({SIZE} bytes paced, {slow['wall']:.1f} s): bytes lost {slow['lost']}"
+          f" (goal 0, {'met' if slow['lost'] == 0 else 'MISSED'}); completed: {slow['complete']};"
+          f" {slow_per_byte:.3f} us a byte, {slow_per_byte / BYTE_TIME_US * 100:.2f} % of the byte time")
 PY

@@ -102,11 +102,12 @@ TEST_F(TransferInTerminal, ASlowLineIsNotDrawnForEveryByte) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_FALSE(sender->WaitForLine("released", 30000).empty());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // One write request a byte into the file; the rest are the terminal's
-    // frames: about 60 a second at most.
-    const long frames = pelk.WriteCalls() - before - 10000;
-    EXPECT_GE(frames, 1);
-    EXPECT_LE(frames, static_cast<long>(seconds * 75) + 10) << seconds << " s";
+    // At most one write request a byte into the file (one for each batch of
+    // bytes that came together); the rest are the terminal's frames: about
+    // 60 a second at most, not one a byte.
+    const long writes = pelk.WriteCalls() - before;
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, 10000 + static_cast<long>(seconds * 75) + 10) << seconds << " s";
     EXPECT_EQ(ReadFile(dir / "SLOW.ADF"), Pattern(10000));
     EXPECT_TRUE(pelk.WaitForText("Status: Transfer Complete....")) << pelk.ScreenText();
 }
