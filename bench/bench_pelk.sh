@@ -93,10 +93,12 @@ def pelk_run(n, *sender_options):
     pid = int(open(os.path.join(folder, ".pid")).read())
     tmux("send-keys", "-t", f"p{n}", "i")
     wait_for(lambda: "Enter filename" in screen(), 20, "the name prompt")
-    tmux("send-keys", "-t", f"p{n}", "BENCH.ADF", "Enter")
-    wait_for(lambda: sender_said(out, "ready"), 20, "the port to be installed")
+    # From the name on: the file and the port are opened, then every byte
+    # taken (an unpaced sender starts as soon as the port is open).
     cpu_before = run_time_ns(pid)
     start = time.monotonic()
+    tmux("send-keys", "-t", f"p{n}", "BENCH.ADF", "Enter")
+    wait_for(lambda: sender_said(out, "ready"), 20, "the port to be installed")
     wait_for(lambda: sender_said(out, "released"), 600, "the end of the transfer")
     wall = time.monotonic() - start
     cpu = (run_time_ns(pid) - cpu_before) / 1e9
