@@ -116,6 +116,32 @@ TEST_F(ConfigMenuTerminal, SizeEntryLeavesTempDatAloneAndAChangeWithoutKIsNotKep
     }
 }
 
+// A save that cannot write a byte (a file-size limit of 0, as a full disk)
+// ends in the fatal-error stop with 101; PELK.CFG keeps the user's values and
+// nothing else is left in the folder.
+TEST_F(ConfigMenuTerminal, ASaveThatCannotBeWrittenKeepsTheFile) {
+    const std::string mine = "1\n38400\n4711\n913\n";
+    WriteFile(dir.path() / "PELK.CFG", mine);
+    PelkWindowOptions options;
+    options.fileSizeLimit = "0";
+    PelkWindow run(dir.path(), options);
+    ASSERT_TRUE(run.WaitForRow(19, kMainMenuLast)) << run.ScreenText();
+    run.SendKeys("C");
+    ASSERT_TRUE(run.WaitForRow(11, kSettingsTitle)) << run.ScreenText();
+    EXPECT_EQ(run.Row(13), "   <C>om Port: 1");
+    EXPECT_EQ(run.Row(15), "   <B>aud Rate: 38400");
+    run.SendKeys("K");
+    EXPECT_EQ(run.ExitCode(), 101) << run.ScreenText();
+    EXPECT_TRUE(run.WaitForText("Runtime error 101")) << run.ScreenText();
+    EXPECT_TRUE(run.TerminalRestored());
+    EXPECT_EQ(ReadFile(dir.path() / "PELK.CFG"), mine);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "PELK.CFG" || (name.rfind(".", 0) == 0 && name.find("PELK.CFG") == std::string::npos))
+            << "left behind: " << name;
+    }
+}
+
 TEST_F(ConfigMenuTerminal, ChangeWithoutKIsWhatTheNextTransferUses) {
     // The simulated Amiga on COM2 sends 4096 bytes; the file says 19200 and
     // 901120.
