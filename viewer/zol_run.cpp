@@ -1,6 +1,8 @@
 #include "viewer/zol_run.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -29,7 +31,14 @@ std::string Shown(std::string_view name) {
 VolumeCheck CheckVolume(const StartupState& state) {
     VolumeCheck check;
     const platform::ResolvedPath folder = platform::ResolveDosPath(state.volumePath);
-    const std::string shownFolder = Shown(folder.hostPath);
+    // The current folder by its name, which says more than ".".
+    std::string shownFolder = Shown(folder.hostPath);
+    if (folder.hostPath == ".") {
+        if (char* here = ::getcwd(nullptr, 0)) {
+            shownFolder = Shown(here);
+            std::free(here);
+        }
+    }
     if (folder.dosError != 0) {
         const char drive = platform::DriveLetterOf(state.volumePath);
         if (drive != 0 && platform::DriveFolder(drive).empty()) {

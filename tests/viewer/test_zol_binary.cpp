@@ -144,6 +144,15 @@ TEST_F(ZolBinary, NotAVolume) {
     };
     RunOptions options;
     options.unsetEnv = {"DOS_DRIVE_Q"};
+    // No path: the current folder, by its name.
+    RunOptions inPlain = options;
+    inPlain.workDir = dir / "plain";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"#"}, {"/p"}}) {
+        const RunResult r = Zol(args, inPlain);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kNotAVolume);
+        EXPECT_EQ(r.err, "zol: " + fs::canonical(dir / "plain").string() + ": no #KOA.VFS in it\n");
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         for (const char* suffix : {"", "#", "."}) {
