@@ -23,11 +23,13 @@ PelkWindowOptions Sized(int columns, int rows) {
     return options;
 }
 
-// Read requests pelk has made so far (from /proc/PID/io).
-long ReadCalls(const PelkWindow& window) {
-    const std::string io = ReadFile("/proc/" + std::to_string(std::stol(window.Pid())) + "/io");
-    const auto at = io.find("syscr: ");
-    return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
+// How often pelk has woken up from a wait so far (its voluntary context
+// switches, from /proc/PID/status).
+long Wakeups(const PelkWindow& window) {
+    const std::string status = ReadFile("/proc/" + std::to_string(std::stol(window.Pid())) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    const auto at = status.find(key);
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + key.size()));
 }
 
 const std::string kTop = "    ╔" + [] { std::string s; for (int i = 0; i < 68; ++i) s += "═"; return s; }() + "╗";
@@ -115,9 +117,11 @@ TEST_F(PelkTerminal, ATooSmallTerminalSaysSoAndWaits) {
     WriteFile(dir / "PELK.CFG", kDefaults);
     PelkWindow t(dir.path(), Sized(70, 20));
     ASSERT_TRUE(t.WaitForText("at least 80 x 24")) << t.ScreenText();
-    const long reads = ReadCalls(t);
-    t.SendKeys("E");  // dropped while the terminal is too small
-    ASSERT_TRUE(t.WaitFor([&] { return ReadCalls(t) > reads; })) << "the key was not read";
+    // Idle at the message, pelk wakes up for nothing but the key, which it
+    // drops while the terminal is too small.
+    const long wakeups = Wakeups(t);
+    t.SendKeys("E");
+    ASSERT_TRUE(t.WaitFor([&] { return Wakeups(t) > wakeups; })) << "the key did not reach pelk";
     t.Resize(80, 25);
     ASSERT_TRUE(t.WaitForText("<E>xit the program.")) << t.ScreenText();
     EXPECT_EQ(t.Row(3), kTop);
