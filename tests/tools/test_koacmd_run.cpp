@@ -262,6 +262,31 @@ TEST_F(KoacmdRun, HostNamesThatAreNoDosNamesNeverBreakTheLayout) {
     EXPECT_TRUE(seen.count("CAF_~1   TXT"));
 }
 
+// A word in double quotes is one literal path: a folder and a target whose
+// names hold redirections, a pipe, a tab or blanks are used as named, and
+// nothing else is created.
+TEST_F(KoacmdRun, QuotedWordsAreLiteralPaths) {
+    for (const std::string odd : {">", ">>", "<", "|", "\t", " > "}) {
+        SCOPED_TRACE("[" + odd + "]");
+        const fs::path work = scratch_ / "work";
+        fs::remove_all(work);
+        fs::create_directory(work);
+        fs::create_directory(work / ("a" + odd + "b"));
+        WriteFile(work / ("a" + odd + "b") / "INSIDE.TXT", "12345");
+        RunOptions options = Options();
+        options.workDir = work;
+        const std::string target = "out" + odd + "x.txt";
+        const RunResult run = Koacmd("dir >\"" + target + "\" \"a" + odd + "b\" /-p /-b /-w /-s", options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        std::set<std::string> made;
+        for (const auto& entry : fs::directory_iterator(work)) made.insert(entry.path().filename().string());
+        EXPECT_EQ(made, (std::set<std::string>{"a" + odd + "b", target}));
+        const std::string listing = ReadFile(work / target);
+        EXPECT_NE(listing.find("INSIDE   TXT             5"), std::string::npos) << listing;
+    }
+}
+
 TEST_F(KoacmdRun, APathThatDoesNotExistGivesFileNotFound) {
     RunResult run = Koacmd("dir >K:\\OUT.TXT K:\\VOL\\NOSUCH /-p /-b /-w /-s");
     EXPECT_EQ(run.exitCode, 1);
