@@ -37,49 +37,45 @@ void WriteSample(platform::StreamConsole& console) {
     console.Finish();
 }
 
-TEST(StreamConsole, PipeGetsGlyphsAndNoColours) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    {
-        platform::StreamConsole console(fds[1]);
-        WriteSample(console);
+// Glyphs everywhere; colours only on a terminal without NO_COLOR, and then
+// the default colours back at the end.
+TEST(StreamConsole, ColoursOnlyOnATerminalWithoutNoColor) {
+    struct Case {
+        const char* what;
+        bool terminal;
+        const char* noColor;  // nullptr: not set
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a pipe", false, nullptr, "Grüße←[2J x\ngrey"},
+        {"a terminal", true, nullptr, "\x1b[0;97;46mGrüße←[2J\x1b[0m x\n\x1b[0;90;40mgrey\x1b[0m"},
+        {"a terminal with NO_COLOR", true, "", "Grüße←[2J x\ngrey"},
+        {"a terminal with NO_COLOR=1", true, "1", "Grüße←[2J x\ngrey"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.noColor != nullptr) ::setenv("NO_COLOR", c.noColor, 1);
+        else ::unsetenv("NO_COLOR");
+        int readEnd = -1, writeEnd = -1;
+        if (c.terminal) {
+            struct termios raw {};
+            ::cfmakeraw(&raw);
+            ASSERT_EQ(::openpty(&readEnd, &writeEnd, nullptr, &raw, nullptr), 0);
+        } else {
+            int fds[2];
+            ASSERT_EQ(::pipe(fds), 0);
+            readEnd = fds[0];
+            writeEnd = fds[1];
+        }
+        {
+            platform::StreamConsole console(writeEnd);
+            WriteSample(console);
+        }
+        EXPECT_EQ(Drain(readEnd), c.expected);
+        ::close(readEnd);
+        ::close(writeEnd);
     }
-    ::close(fds[1]);
-    EXPECT_EQ(Drain(fds[0]), "Grüße←[2J x\ngrey");
-    ::close(fds[0]);
-}
-
-class OnATerminal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        struct termios raw {};
-        ::cfmakeraw(&raw);
-        ASSERT_EQ(::openpty(&master, &slave, nullptr, &raw, nullptr), 0);
-    }
-    void TearDown() override {
-        ::close(master);
-        ::close(slave);
-        ::unsetenv("NO_COLOR");
-    }
-    int master = -1, slave = -1;
-};
-
-TEST_F(OnATerminal, ColoursWhenWanted) {
     ::unsetenv("NO_COLOR");
-    {
-        platform::StreamConsole console(slave);
-        WriteSample(console);
-    }
-    EXPECT_EQ(Drain(master), "\x1b[0;97;46mGrüße←[2J\x1b[0m x\n\x1b[0;90;40mgrey\x1b[0m");
-}
-
-TEST_F(OnATerminal, NoColourWhenNoColorIsSet) {
-    ::setenv("NO_COLOR", "", 1);
-    {
-        platform::StreamConsole console(slave);
-        WriteSample(console);
-    }
-    EXPECT_EQ(Drain(master), "Grüße←[2J x\ngrey");
 }
 
 }  // namespace

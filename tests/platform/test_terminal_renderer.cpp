@@ -21,8 +21,10 @@ using platform::TextAttribute;
 // Just enough of a terminal for what the renderer sends: cursor position,
 // clear, SGR, cursor visibility and UTF-8 text with deferred wrap.
 struct FakeTerminal {
-    FakeTerminal(int columns, int rows) : columns(columns), rows(rows), text(rows, std::vector<std::string>(columns, " ")),
-                                          sgr(rows, std::vector<std::string>(columns, "\x1b[0m")) {}
+    FakeTerminal(int width, int height)
+        : columns(width), rows(height),
+          text(static_cast<std::size_t>(height), std::vector<std::string>(static_cast<std::size_t>(width), " ")),
+          sgr(static_cast<std::size_t>(height), std::vector<std::string>(static_cast<std::size_t>(width), "\x1b[0m")) {}
     int columns, rows;
     std::vector<std::vector<std::string>> text;  // UTF-8 glyph per cell
     std::vector<std::vector<std::string>> sgr;   // the SGR in force when the cell was written

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <functional>
+#include <cstdlib>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,11 +118,30 @@ TEST(Colours, AttributeToSgr) {
 }
 
 TEST(Colours, NoColourWhenNotATerminalOrNoColorSet) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    EXPECT_FALSE(platform::ColourWanted(fds[1]));
-    ::close(fds[0]);
-    ::close(fds[1]);
+    struct Case {
+        const char* what;
+        bool terminal;
+        const char* noColor;  // nullptr: not set
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"a pipe", false, nullptr, false},
+        {"a terminal", true, nullptr, true},
+        {"a terminal with NO_COLOR", true, "", false},
+        {"a terminal with NO_COLOR=1", true, "1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.noColor != nullptr) ::setenv("NO_COLOR", c.noColor, 1);
+        else ::unsetenv("NO_COLOR");
+        int fds[2];
+        if (c.terminal) ASSERT_EQ(::openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr), 0);
+        else ASSERT_EQ(::pipe(fds), 0);
+        EXPECT_EQ(platform::ColourWanted(fds[1]), c.wanted);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    ::unsetenv("NO_COLOR");
 }
 
 }  // namespace
