@@ -137,12 +137,13 @@ The keys to press:
   DISK.ADF     then Enter: the name of the file to write
                (watch the bar: the image arrives in about 20 seconds)
   any key      after "Status: Transfer Complete...." and the check of the
-               image below it (CRC-32, FFS, the volume name, OK): back to
-               the menu
+               image above the box (CRC-32, FFS, the volume name, OK):
+               back to the menu
   E            leave pelk (its exit screen stays on the terminal)
 Esc stops a transfer; Ctrl-C ends pelk at once.
-The simulated Amiga writes its messages into $pelkdir/amigasend.log,
-never onto pelk's screen; the demo shows them when pelk has ended.
+The simulated Amiga writes its messages into this file, never onto pelk's
+screen (the demo shows them when pelk has ended):
+  $pelkdir/amigasend.log
 TEXT
     read -r -p "Press Enter to start pelk... " _
     (cd "$pelkdir" && PELK_COM2="$pelkdir/com2" "$bin/pelk") || echo "(pelk ended with exit code $?)"
