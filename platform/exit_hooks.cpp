@@ -14,12 +14,20 @@ std::vector<ExitHook>& Hooks() {
 }
 
 ProgramEndHandler endHandler = nullptr;
+bool running = false;  // RunExitHooks is under way
 
 }  // namespace
 
 void RegisterExitHook(ExitHook hook) { Hooks().push_back(std::move(hook)); }
 
 void RunExitHooks() {
+    struct Running {
+        bool outer = !running;
+        Running() { running = true; }
+        ~Running() {
+            if (outer) running = false;
+        }
+    } guard;
     auto& hooks = Hooks();
     while (!hooks.empty()) {
         ExitHook hook = std::move(hooks.back());
@@ -27,6 +35,8 @@ void RunExitHooks() {
         if (hook) hook();
     }
 }
+
+bool ExitHooksRunning() { return running; }
 
 void EndProgram(int exitCode) {
     RunExitHooks();

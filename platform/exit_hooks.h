@@ -16,6 +16,11 @@ void RegisterExitHook(ExitHook hook);
 // run again.
 void RunExitHooks();
 
+// True while RunExitHooks runs: the clean-up is under way, and a signal noted
+// meanwhile is not acted on (signals.h), so that it cannot cut the clean-up
+// short.
+bool ExitHooksRunning();
+
 // Runs the clean-up, then ends the program with `exitCode`.
 [[noreturn]] void EndProgram(int exitCode);
 

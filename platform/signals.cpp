@@ -77,7 +77,7 @@ int SignalDescriptor() { return pipeRead; }
 bool SignalNoted() { return anyNoted != 0; }
 
 void ActOnSignals() {
-    if (acting || anyNoted == 0) return;
+    if (acting || anyNoted == 0 || ExitHooksRunning()) return;
     ActingGuard guard;
     while (anyNoted != 0) {
         anyNoted = 0;
@@ -91,7 +91,8 @@ void ActOnSignals() {
 }
 
 int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs) {
-    if (anyNoted != 0 && !acting) {
+    const bool mayAct = !acting && !ExitHooksRunning();
+    if (anyNoted != 0 && mayAct) {
         ActOnSignals();
         return 0;
     }
@@ -103,7 +104,9 @@ int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs) {
     for (std::size_t i = 0; i < count; ++i) fds[i].revents = waits[i].revents;
     if (r < 0 && errno != EINTR) return -1;
     if (r < 0 || (waits[count].revents & POLLIN) != 0) {
-        if (acting) DrainPipe();  // a wait inside a reaction: acted on by the outer call
+        // Inside a reaction or the clean-up the signal waits for later; its
+        // byte goes, so that the next wait does not wake for it again.
+        if (!mayAct) DrainPipe();
         ActOnSignals();
         return 0;
     }

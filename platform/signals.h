@@ -48,9 +48,9 @@ int SignalDescriptor();
 bool SignalNoted();
 
 // Empties the self-pipe and calls the reaction of every noted signal, lowest
-// signal number first. A call from inside a reaction returns at once, so
-// clean-up code may run through paths that act on signals. Cheap when
-// nothing is noted.
+// signal number first. A call from inside a reaction, or while the exit
+// hooks run, returns at once, so that clean-up code may run through paths
+// that act on signals without being cut short. Cheap when nothing is noted.
 void ActOnSignals();
 
 // poll() on `fds` and the self-pipe together. A noted signal (also one noted

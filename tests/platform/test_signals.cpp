@@ -107,6 +107,27 @@ TEST_F(Signals, AReactionIsNotEnteredFromWithinAReaction) {
     EXPECT_EQ(gReactions, (std::vector<int>{SIGUSR1, -SIGUSR1, SIGUSR2}));
 }
 
+// A signal noted while the clean-up runs waits until it is done: the
+// clean-up is never cut short (a hook that writes or waits looks at the
+// signals too), and a wait inside it does not spin on the noted signal.
+TEST_F(Signals, TheCleanUpIsNotCutShortBySignals) {
+    ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
+    std::vector<int> seenInHook;
+    int waitResult = -2;
+    platform::RegisterExitHook([&] {
+        std::raise(SIGUSR1);
+        platform::ActOnSignals();
+        waitResult = WaitQuietly(-1);  // returns: the signal ends the wait
+        seenInHook = gReactions;
+        EXPECT_FALSE(PipeReadable());
+    });
+    platform::RunExitHooks();
+    EXPECT_TRUE(seenInHook.empty()) << "a reaction ran inside the clean-up";
+    EXPECT_EQ(waitResult, 0);
+    platform::ActOnSignals();
+    EXPECT_EQ(gReactions, std::vector<int>{SIGUSR1});
+}
+
 // Under nohup (or as a background job) a signal is ignored when the program
 // starts, and stays ignored.
 TEST_F(Signals, ASignalIgnoredAtStartStaysIgnored) {
