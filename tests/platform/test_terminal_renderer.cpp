@@ -110,26 +110,23 @@ void ExpectShows(const FakeTerminal& t, const ScreenModel& s, int firstRow, bool
     }
 }
 
-TEST(TerminalRenderer, FirstFrameShowsTheModelWithColoursAndCursor) {
-    const ScreenModel s = SampleScreen();
-    TerminalRenderer r(true);
-    FakeTerminal t(80, 25);
-    t.Play(r.Render(s, TerminalSize{80, 25}));
-    ExpectShows(t, s, 1, true);
-    EXPECT_EQ(t.col, 17);
-    EXPECT_EQ(t.row, 25);
-    EXPECT_TRUE(t.cursorVisible);
-    EXPECT_EQ(t.unknownSequences, 0);
-}
-
-TEST(TerminalRenderer, WithoutColourEverythingIsInTheDefaultColours) {
-    const ScreenModel s = SampleScreen();
-    TerminalRenderer r(false);
-    FakeTerminal t(80, 25);
-    const std::string out = r.Render(s, TerminalSize{80, 25});
-    EXPECT_EQ(out.find("\x1b[0;"), std::string::npos) << "a colour was sent";
-    t.Play(out);
-    ExpectShows(t, s, 1, false);
+// The first frame shows the whole model where its cursor is; without colour
+// (NO_COLOR) every cell is in the default colours and no colour is sent.
+TEST(TerminalRenderer, FirstFrameShowsTheModelAndItsCursor) {
+    for (const bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour" : "no colour");
+        const ScreenModel s = SampleScreen();
+        TerminalRenderer r(colour);
+        FakeTerminal t(80, 25);
+        const std::string out = r.Render(s, TerminalSize{80, 25});
+        if (!colour) EXPECT_EQ(out.find("\x1b[0;"), std::string::npos) << "a colour was sent";
+        t.Play(out);
+        ExpectShows(t, s, 1, colour);
+        EXPECT_EQ(t.col, 17);
+        EXPECT_EQ(t.row, 25);
+        EXPECT_TRUE(t.cursorVisible);
+        EXPECT_EQ(t.unknownSequences, 0);
+    }
 }
 
 TEST(TerminalRenderer, OnlyChangesAreSent) {
