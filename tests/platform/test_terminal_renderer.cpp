@@ -119,7 +119,9 @@ TEST(TerminalRenderer, FirstFrameShowsTheModelAndItsCursor) {
         TerminalRenderer r(colour);
         FakeTerminal t(80, 25);
         const std::string out = r.Render(s, TerminalSize{80, 25});
-        if (!colour) EXPECT_EQ(out.find("\x1b[0;"), std::string::npos) << "a colour was sent";
+        if (!colour) {
+            EXPECT_EQ(out.find("\x1b[0;"), std::string::npos) << "a colour was sent";
+        }
         t.Play(out);
         ExpectShows(t, s, 1, colour);
         EXPECT_EQ(t.col, 17);
