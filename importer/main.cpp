@@ -1,7 +1,9 @@
 // PELK, the serial image importer. Besides --check FILE... it takes no
 // arguments: any others given are ignored.
+#include <cstdio>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +55,14 @@ int main(int argc, char** argv) {
         case koa::StandardOption::None:
             break;
     }
-    if (argc >= 2 && std::string_view(argv[1]) == "--check")
-        return pelk::RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    if (argc >= 2 && std::string_view(argv[1]) == "--check") {
+        // Streams over the C library's standard output and error, made only
+        // here: <iostream>'s own streams would be set up at every start of
+        // the program, which costs as much as a shared library more.
+        __gnu_cxx::stdio_filebuf<char> outBuffer(stdout, std::ios::out), errBuffer(stderr, std::ios::out);
+        std::ostream out(&outBuffer), err(&errBuffer);
+        err.setf(std::ios::unitbuf);  // as std::cerr: each message at once
+        return pelk::RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc), out, err);
+    }
     return pelk::RunPelk();
 }
