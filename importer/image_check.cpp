@@ -229,7 +229,8 @@ void ImageChecker::AddToSums(std::span<const unsigned char> bytes) {
     // 64 bits hold the sum of 2^32 longs: fold now and then for longer images.
     sum_ = (sum >> 62) != 0 ? Fold(sum) : sum;
     swappedSum_ = (swappedSum >> 62) != 0 ? Fold(swappedSum) : swappedSum;
-    for (std::size_t k = 0; i < bytes.size(); ++i, ++k) partial_[k] = bytes[i];
+    // The 0 to 3 bytes of a long that the next batch finishes.
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), partial_);
 }
 
 void ImageChecker::Add(std::span<const unsigned char> bytes) {

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/exit_hooks.h"
 #include "platform/screen_model.h"
@@ -323,6 +324,9 @@ void DiscardWaitingKeys() {
     if (keySource != nullptr) keySource->DiscardWaiting();
 }
 
-int UpperCaseKey(int code) { return (code >= 'a' && code <= 'z') ? code - 'a' + 'A' : code; }
+int UpperCaseKey(int code) {
+    // A key code is a byte (0-255): its letter case is the one of ASCII.
+    return (code >= 0 && code <= 255) ? static_cast<unsigned char>(UpperAscii(static_cast<char>(code))) : code;
+}
 
 }  // namespace platform
