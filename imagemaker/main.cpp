@@ -34,14 +34,7 @@ constexpr std::string_view kHelpText =
 }  // namespace
 
 int main(int argc, char** argv) {
-    switch (koa::StandardOptionOf(argc, argv)) {
-        case koa::StandardOption::Help:
-            return koa::WriteStandardText("grenlo", kHelpText);
-        case koa::StandardOption::Version:
-            return koa::WriteStandardText("grenlo", koa::VersionText("grenlo"));
-        case koa::StandardOption::None:
-            break;
-    }
+    if (const int code = koa::AnswerStandardOption(argc, argv, "grenlo", [] { return kHelpText; }); code >= 0) return code;
     // A file-size limit must show as a failed write (exit code 255), not
     // end the program with a signal.
     platform::IgnoreFileSizeLimit();

@@ -46,15 +46,8 @@ std::string UserGuidePath() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    switch (koa::StandardOptionOf(argc, argv)) {
-        case koa::StandardOption::Help:
-            return koa::WriteStandardText("pelk", std::string(kHelpText) + "The user's guide: " + UserGuidePath() +
-                                                      "\nSee pelk(1).\n");
-        case koa::StandardOption::Version:
-            return koa::WriteStandardText("pelk", koa::VersionText("pelk"));
-        case koa::StandardOption::None:
-            break;
-    }
+    const auto helpText = [] { return std::string(kHelpText) + "The user's guide: " + UserGuidePath() + "\nSee pelk(1).\n"; };
+    if (const int code = koa::AnswerStandardOption(argc, argv, "pelk", helpText); code >= 0) return code;
     if (argc >= 2 && std::string_view(argv[1]) == "--check") {
         // Streams over the C library's standard output and error, made only
         // here: <iostream>'s own streams would be set up at every start of

@@ -53,14 +53,7 @@ int ReportFatal(platform::StreamConsole* console, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    switch (koa::StandardOptionOf(argc, argv)) {
-        case koa::StandardOption::Help:
-            return koa::WriteStandardText("zol", kHelpText);
-        case koa::StandardOption::Version:
-            return koa::WriteStandardText("zol", koa::VersionText("zol"));
-        case koa::StandardOption::None:
-            break;
-    }
+    if (const int code = koa::AnswerStandardOption(argc, argv, "zol", [] { return kHelpText; }); code >= 0) return code;
     // Ctrl-C, SIGTERM, SIGHUP and a closed output pipe end zol by the same
     // signal after the clean-up: the interpreter ended, the temporary file
     // removed, the terminal's colours and mode restored.

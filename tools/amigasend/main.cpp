@@ -21,14 +21,8 @@ constexpr std::string_view kStandardOptionsText =
 }  // namespace
 
 int main(int argc, char** argv) {
-    switch (koa::StandardOptionOf(argc, argv)) {
-        case koa::StandardOption::Help:
-            return koa::WriteStandardText("amigasend", amigasend::UsageText() + std::string(kStandardOptionsText));
-        case koa::StandardOption::Version:
-            return koa::WriteStandardText("amigasend", koa::VersionText("amigasend"));
-        case koa::StandardOption::None:
-            break;
-    }
+    const auto helpText = [] { return amigasend::UsageText() + std::string(kStandardOptionsText); };
+    if (const int code = koa::AnswerStandardOption(argc, argv, "amigasend", helpText); code >= 0) return code;
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
     sigemptyset(&stop.sa_mask);

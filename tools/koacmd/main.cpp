@@ -34,14 +34,7 @@ constexpr std::string_view kHelpText =
 int main(int argc, char** argv) {
     // A file-size limit shows as a failed write of DIR's output.
     platform::IgnoreFileSizeLimit();
-    switch (koa::StandardOptionOf(argc, argv)) {
-        case koa::StandardOption::Help:
-            return koa::WriteStandardText("koacmd", kHelpText);
-        case koa::StandardOption::Version:
-            return koa::WriteStandardText("koacmd", koa::VersionText("koacmd"));
-        case koa::StandardOption::None:
-            break;
-    }
+    if (const int code = koa::AnswerStandardOption(argc, argv, "koacmd", [] { return kHelpText; }); code >= 0) return code;
     const bool commandGiven = argc >= 3 && (std::string_view(argv[1]) == "/C" || std::string_view(argv[1]) == "/c");
     if (!commandGiven) {
         platform::WriteAll(2, "usage: koacmd /C \"command\"\n"
