@@ -2,7 +2,6 @@
 #include "importer/transfer_progress.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -66,7 +65,7 @@ void ShowProgress(const PelkState& state) {
     } while (blocks < barLength && blocks < kMostBlocks);
     screen.SetCursor(28, 21);
     screen.Write("Percentage Complete: ");
-    WriteNumber(screen, std::llround(percentage < 1.0 ? 1.0 : percentage));
+    WriteNumber(screen, RoundHalfUp(percentage < 1.0 ? 1.0 : percentage));
     screen.Write("%");
     screen.SetCursor(20, 22);
     screen.Write("Bytes received: ");

@@ -7,6 +7,11 @@
 
 namespace pelk {
 
+// The nearest whole number to a value of 0 or more, halves rounded up (as
+// std::llround does for such values, without the maths library that pelk
+// would otherwise load at every start).
+constexpr std::int64_t RoundHalfUp(double value) { return static_cast<std::int64_t>(value + 0.5); }
+
 // expectedSize for a type code and an ADF size.
 std::int32_t ExpectedSizeFor(std::int16_t typeCode, std::int32_t imageSize);
 

@@ -1,7 +1,6 @@
 #include "importer/transfer_watch.h"
 
-#include <cmath>
-
+#include "importer/transfer_progress.h"
 #include "platform/screen_model.h"
 
 namespace pelk {
@@ -61,7 +60,7 @@ LineErrors LineErrorsBetween(const platform::ComLineCounters& before, const plat
 }
 
 std::string RateText(double bytesPerSecond, std::int64_t bytesLeft) {
-    const std::int64_t rate = std::llround(bytesPerSecond);
+    const std::int64_t rate = RoundHalfUp(bytesPerSecond);
     if (rate <= 0) return "0 bytes/s";
     const std::int64_t seconds = (std::max<std::int64_t>(bytesLeft, 0) + rate - 1) / rate;
     std::string left;

@@ -1,6 +1,8 @@
 // amigasend: the simulated Amiga sender (see sender.h).
 #include <csignal>
-#include <iostream>
+#include <cstdio>
+#include <ext/stdio_filebuf.h>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,16 +33,23 @@ int main(int argc, char** argv) {
     sigaction(SIGHUP, &stop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Streams over the C library's standard output and error, made here:
+    // <iostream>'s own streams would be set up at every start, --version
+    // included, at the cost of a shared library more.
+    __gnu_cxx::stdio_filebuf<char> outBuffer(stdout, std::ios::out), errBuffer(stderr, std::ios::out);
+    std::ostream out(&outBuffer), err(&errBuffer);
+    err.setf(std::ios::unitbuf);
+
     const std::vector<std::string> args(argv + 1, argv + argc);
     amigasend::Options options;
     std::string error;
     if (!amigasend::ParseOptions(args, options, error)) {
         if (error == "help") {
-            std::cout << amigasend::UsageText() << kStandardOptionsText;
+            out << amigasend::UsageText() << kStandardOptionsText << std::flush;
             return 0;
         }
-        std::cerr << "amigasend: " << error << "\n" << amigasend::UsageText();
+        err << "amigasend: " << error << "\n" << amigasend::UsageText();
         return 2;
     }
-    return amigasend::RunSender(options, std::cout, std::cerr);
+    return amigasend::RunSender(options, out, err);
 }

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <iostream>
+#include <ostream>
 #include <iterator>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -201,8 +201,9 @@ WaitResult WaitUntilReady(const Options& options, const Line& line, std::ostream
     if (options.wait == WaitFor::None) return WaitResult::Ready;
     if (options.wait == WaitFor::Enter) {
         err << "amigasend: press Enter when the receiver waits for the file" << std::endl;
-        std::string answer;
-        std::getline(std::cin, answer);
+        // Up to the end of the line typed (or of the input, or a signal).
+        char typed = 0;
+        while (::read(STDIN_FILENO, &typed, 1) == 1 && typed != '\n') {}
         return stopRequested != 0 ? WaitResult::Stopped : WaitResult::Ready;
     }
     while (stopRequested == 0) {
