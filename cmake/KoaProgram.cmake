@@ -30,6 +30,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/koa_build_info.h.in
 if(NOT TARGET koa_build_info)
   add_library(koa_build_info INTERFACE)
   target_include_directories(koa_build_info INTERFACE ${CMAKE_BINARY_DIR}/generated)
+  # Its answers are written through platform's whole writes.
+  target_link_libraries(koa_build_info INTERFACE platform)
 endif()
 
 function(koa_add_program name)

@@ -10,6 +10,7 @@
 
 #include "importer/check_command.h"
 #include "importer/startup.h"
+#include "platform/child_process.h"
 #include "koa_build_info.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr std::string_view kHelpText =
 // The user's guide: where it is installed for this program, or beside the
 // program in a build folder.
 std::string UserGuidePath() {
-    const std::filesystem::path folder = koa::ProgramFolder();
+    const std::filesystem::path folder = platform::OwnBinaryFolder();
     if (folder.empty()) return "PELK.DOC";
     const std::filesystem::path installed = koa::InstalledDocument(folder, "PELK.DOC");
     std::error_code error;
