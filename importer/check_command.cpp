@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "importer/image_check.h"
+#include "platform/whole_io.h"
 
 namespace pelk {
 
@@ -25,16 +26,10 @@ struct FileHandle {
 };
 
 // Reads `count` bytes or up to the end; false with errno set on a failure.
-bool ReadSome(int fd, unsigned char* to, std::size_t count, std::size_t& got) {
-    got = 0;
-    while (got < count) {
-        const ssize_t n = ::read(fd, to + got, count - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
+bool ReadBatch(int fd, unsigned char* to, std::size_t count, std::size_t& got) {
+    const ssize_t n = platform::ReadAll(fd, to, count);
+    got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n >= 0;
 }
 
 // Checks one file; false with `reason` filled when it cannot be read.
@@ -61,7 +56,7 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
     }
     std::vector<unsigned char> batch(kBatchBytes);
     std::size_t got = 0;
-    if (!ReadSome(file.fd, batch.data(), batch.size(), got)) {
+    if (!ReadBatch(file.fd, batch.data(), batch.size(), got)) {
         reason = std::strerror(errno);
         return false;
     }
@@ -70,7 +65,7 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
     ImageChecker checker(GuessKind({batch.data(), got}, static_cast<std::uint64_t>(facts.st_size)));
     while (got > 0) {
         checker.Add({batch.data(), got});
-        if (!ReadSome(file.fd, batch.data(), batch.size(), got)) {
+        if (!ReadBatch(file.fd, batch.data(), batch.size(), got)) {
             reason = std::strerror(errno);
             return false;
         }

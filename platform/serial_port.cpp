@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/whole_io.h"
+
 namespace platform {
 
 namespace {
@@ -238,10 +240,7 @@ namespace {
 // holds bytes.
 ComRead FillQueue(ComPort& record) {
     record.head = record.tail = 0;
-    ssize_t got;
-    do {
-        got = ::read(record.fd, record.queue, kQueueBytes);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadSome(record.fd, record.queue, kQueueBytes);
     if (got == 0) return ComRead::Lost;
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ComRead::Empty : ComRead::Lost;
     record.tail = static_cast<std::size_t>(got);
