@@ -6,8 +6,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/signals.h"
 #include "platform/exit_hooks.h"
+#include "platform/serial_port.h"
+#include "platform/signals.h"
 
 void PelkScreenTest::SetUp() {
     platform::ResetConsoleForTesting();
@@ -20,10 +21,27 @@ void PelkScreenTest::SetUp() {
 }
 
 void PelkScreenTest::TearDown() {
+    if (serialKit_) {
+        ::alarm(0);
+        platform::RemoveAllComPorts();
+    }
+    if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
     platform::SetKeySource(nullptr);
     platform::ClearExitHooksForTesting();
     platform::ResetSignalsForTesting();
     platform::SetProgramEndHandler(nullptr);
+}
+
+void PelkScreenTest::WorkIn(const std::filesystem::path& folder) {
+    if (oldDir_.empty()) oldDir_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+}
+
+void PelkScreenTest::StartSerialKit() {
+    platform::InitComPorts();
+    platform::RegisterExitHook(platform::RemoveAllComPorts);
+    serialKit_ = true;
+    ::alarm(120);
 }
 
 std::string PelkScreenTest::Row(int row) { return platform::Screen().RowTextTrimmed(row); }

@@ -35,8 +35,20 @@ protected:
     // limits of its own.
     static int ExitCodeInChild(const std::function<void()>& body, int seconds = 30);
 
+    // Makes `folder` the current folder until the test ends: a file name
+    // typed into the program is relative to it.
+    void WorkIn(const std::filesystem::path& folder);
+    // Starts the serial-port kit as the program does (its ports given back
+    // at the program's end and at the test's); a transfer that hangs ends
+    // the test run instead of blocking it.
+    void StartSerialKit();
+
     testsupport::ScratchDir dir;
     pelk::PelkState state;
     platform::ScriptedKeys keys;
     std::vector<platform::ScreenModel> screensAtReads;
+
+private:
+    std::filesystem::path oldDir_;
+    bool serialKit_ = false;
 };

@@ -91,24 +91,17 @@ protected:
         PelkScreenTest::SetUp();
         // The output file's name is typed as the user types it, relative to
         // the current folder: the scratch folder while the test runs.
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
+        WorkIn(dir.path());
         platform::SetKeySource(&gated);
-        platform::InitComPorts();
-        platform::RegisterExitHook(platform::RemoveAllComPorts);
-        // A transfer that hangs ends the test run instead of blocking it.
-        ::alarm(120);
+        StartSerialKit();
     }
     void TearDown() override {
-        ::alarm(0);
         platform::SetScreenChangedHook(nullptr);
-        platform::RemoveAllComPorts();
+        PelkScreenTest::TearDown();  // the ports given back before the line goes
         sender.reset();
         if (lineMaster >= 0) ::close(lineMaster);
         ::unsetenv("PELK_COM1");
         ::unsetenv("PELK_COM2");
-        std::filesystem::current_path(oldDir_);
-        PelkScreenTest::TearDown();
     }
 
     // Starts the simulated Amiga; COM2 is its pseudo-terminal.
@@ -147,7 +140,6 @@ protected:
     const platform::ScreenModel& LastScreen() const { return gated.screens.back(); }
 
     GatedKeys gated;
-    std::filesystem::path oldDir_;
     std::unique_ptr<testsupport::SenderProcess> sender;
     std::string linePath;
     int lineMaster = -1;

@@ -105,11 +105,9 @@ protected:
     void SetUp() override {
         PelkScreenTest::SetUp();
         // The output file's name is typed relative to the current folder.
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
+        WorkIn(dir.path());
         platform::SetKeySource(&stepped);
-        platform::InitComPorts();
-        platform::RegisterExitHook(platform::RemoveAllComPorts);
+        StartSerialKit();
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
         ::grantpt(master);
@@ -118,15 +116,11 @@ protected:
         state.settings.comPort = 2;
         services.readLineCounters = [](unsigned char, platform::ComLineCounters&) { return false; };
         services.now = [this] { return now; };
-        ::alarm(120);  // a transfer that hangs ends the run instead of blocking it
     }
     void TearDown() override {
-        ::alarm(0);
-        platform::RemoveAllComPorts();
+        PelkScreenTest::TearDown();  // the ports given back before the line goes
         ::close(master);
         ::unsetenv("PELK_COM2");
-        std::filesystem::current_path(oldDir_);
-        PelkScreenTest::TearDown();
     }
 
     // Sends bytes as the Amiga, all of them, however long the line takes.
@@ -165,7 +159,6 @@ protected:
     SteppedKeys stepped;
     pelk::TransferServices services;
     pelk::TransferClock::time_point now{};
-    std::filesystem::path oldDir_;
     std::thread sender;
     int master = -1;
 };
