@@ -6,6 +6,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/shown_name.h"
 #include "viewer/arguments.h"
 #include "viewer/dir_listing.h"
 #include "viewer/internal_listing.h"
@@ -13,29 +14,16 @@
 
 namespace zol {
 
-namespace {
-
-// A name from the command line or the host on standard error: control
-// codes never reach the terminal as they are.
-std::string Shown(std::string_view name) {
-    std::string shown(name);
-    for (char& c : shown) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 32 || code == 127) c = '?';
-    }
-    return shown;
-}
-
-}  // namespace
+using platform::ShownName;
 
 VolumeCheck CheckVolume(const StartupState& state) {
     VolumeCheck check;
     const platform::ResolvedPath folder = platform::ResolveDosPath(state.volumePath);
     // The current folder by its name, which says more than ".".
-    std::string shownFolder = Shown(folder.hostPath);
+    std::string shownFolder = ShownName(folder.hostPath);
     if (folder.hostPath == ".") {
         if (char* here = ::getcwd(nullptr, 0)) {
-            shownFolder = Shown(here);
+            shownFolder = ShownName(here);
             std::free(here);
         }
     }
@@ -65,7 +53,7 @@ VolumeCheck CheckVolume(const StartupState& state) {
     } else {
         // The index as the host names it (its letter case may differ).
         const std::string hostIndex = platform::ResolveDosPath(state.volumePath + kIndexName).hostPath;
-        const std::string shownIndex = Shown(hostIndex.substr(hostIndex.rfind('/') + 1));
+        const std::string shownIndex = ShownName(hostIndex.substr(hostIndex.rfind('/') + 1));
         check.why = shownFolder + ": " + shownIndex + " cannot be read: " +
                     (index.OpenHostError() != 0 ? std::strerror(index.OpenHostError())
                      : index.NotRegular()       ? "not a regular file"

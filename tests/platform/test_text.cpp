@@ -10,6 +10,7 @@
 
 #include "platform/colours.h"
 #include "platform/cp437.h"
+#include "platform/shown_name.h"
 #include "platform/text_writer.h"
 
 namespace {
@@ -44,6 +45,27 @@ TEST(Cp437, NoCodeLeavesAControlCharacter) {
 
 TEST(Cp437, StringConversionKeepsOrder) {
     EXPECT_EQ(platform::Cp437StringToUtf8(std::string("Gr\x81\xE1" "e\x1b[2J", 9)), "Grüße←[2J");
+}
+
+TEST(ShownName, ControlBytesBecomeQuestionMarks) {
+    struct Case { std::string name; std::string shown; };
+    const Case cases[] = {
+        {"plain.adf", "plain.adf"},
+        {"gone\x1b[2J\x1b[HSPOOF", "gone?[2J?[HSPOOF"},
+        {std::string("a\0b\tc\x7f", 6), "a?b?c?"},
+        {"csi\x9b" "2J", "csi?2J"},                      // raw C1 byte
+        {"csi\xc2\x9b" "2J", "csi?2J"},                  // C1 in UTF-8
+        {"nel\xc2\x85.", "nel?."},
+        {"Gr\xc3\xbc\xc3\x9f" "e", "Gr\xc3\xbc\xc3\x9f" "e"},  // Grüße stays
+        {"\xc4\x80\xe2\x82\xac", "\xc4\x80\xe2\x82\xac"},     // continuation 0x80 is no C1
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
+        {"latin1 \xe4", "latin1 \xe4"},                 // a stray byte above C1 stays
+        {"cut\xc3", "cut\xc3"},
+        {"overlong\xe0\x82\x9b", "overlong\xe0??"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::ShownName(c.name), c.shown) << c.name;
+    }
 }
 
 std::string Capture(const std::function<void(platform::TextWriter&)>& body) {
