@@ -20,6 +20,8 @@ for target in build-fuzz/bin/fuzz_*; do
         echo "!! $name found a fault:"; tail -n 40 "$work.log"; status=1
     else
         grep -E '^stat::(number_of_executed_units|new_units_added)' "$work.log" || true
+        units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work.log")
+        [ -n "$units" ] && echo "   $name: $((units / seconds)) inputs a second"
     fi
     rm -rf "$work" "$work.log"
 done
