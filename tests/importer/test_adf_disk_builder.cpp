@@ -280,15 +280,17 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, BuiltDiskTest, testing::ValuesIn(AllKinds()),
 // A disk filled to the top: allocation wraps to the blocks below the root,
 // and unadf still reads every file.
 TEST(FullDisk, WrapsBelowTheRootAndUnadfReadsEveryFile) {
-    for (const int flags : {0, 5}) {
-        SCOPED_TRACE("DOS" + std::to_string(flags));
-        const DiskSpec spec = adfbuild::FullOfSmallFiles(false, flags, 8);
+    // The benchmark's disk (HD, OFS) among them.
+    for (const DiskCase& kind : {DiskCase{false, 0, BootKind::NeverInstalled}, DiskCase{false, 5, BootKind::NeverInstalled},
+                                 DiskCase{true, 0, BootKind::NeverInstalled}}) {
+        SCOPED_TRACE(Describe(kind));
+        const DiskSpec spec = adfbuild::FullOfSmallFiles(kind.hd, kind.flags, 8);
         const BuiltDisk disk = adfbuild::BuildDisk(spec);
         const testsupport::ScratchDir dir;
         const std::string file = ImageFile(dir, disk);
         EXPECT_EQ(UnadfListing({kUnadf, "-lr", file}), ExpectedListing(spec, 79));
         std::uint32_t free = 0;
-        for (std::uint32_t bit = 0; bit < 1758; ++bit)
+        for (std::uint32_t bit = 0; bit < (kind.hd ? 3518u : 1758u); ++bit)
             free += Long(disk.image, disk.bitmap.front(), 4 + 4 * (bit / 32)) >> (bit % 32) & 1;
         EXPECT_LE(free, 8u);
         EXPECT_GT(spec.entries.size(), 400u);
