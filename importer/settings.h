@@ -24,7 +24,8 @@ std::string ConfigHostPath(const std::string& folder);
 ConfigReading ReadConfigFile(const std::string& hostPath);
 
 // Reads the configuration file into `state.settings` at start-up, with the
-// loading screens; a missing or invalid file is replaced by the default
+// loading screens, after removing the temporary files that killed saves
+// left in its folder; a missing or invalid file is replaced by the default
 // file, whose screen waits for a key. Ends the program through the
 // fatal-error stop when a value is not a number (106) or a file operation
 // fails.
@@ -33,7 +34,9 @@ void LoadSettings(PelkState& state);
 // Writes `state.settings` to the configuration file, replacing it as a
 // whole: the file holds either its old bytes or all of the new ones. A
 // read-only file is never replaced. Fatal-error stop on failure (101 for a
-// write that falls short), the old file kept.
+// write that falls short), the old file kept. A file that the user may
+// write in a folder that the user may not is rewritten in place (flushed
+// as well; a failure then leaves it part-written).
 void SaveSettings(const PelkState& state);
 
 // Writes the configuration file in `folder` with the default values, in
