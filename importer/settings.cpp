@@ -219,19 +219,10 @@ std::string ConfigHostPath(const std::string& folder) { return LookUpConfig(fold
 ConfigReading ReadConfigFile(const std::string& hostPath) {
     platform::DosFile file;
     if (const int error = file.OpenHost(hostPath); error != 0) FatalStop(error);
-    NumberReader reader([&file](std::size_t maxLength) -> std::optional<std::string> {
-        if (file.AtTextEnd()) {
-            if (file.Error() != 0) FatalStop(file.Error());
-            return std::nullopt;
-        }
-        // One character more than asked for tells a line that goes on.
-        std::string line = file.ReadLine(maxLength + 1);
-        if (file.Error() != 0) FatalStop(file.Error());
-        return line;
-    });
-    const ConfigReading reading = ReadConfig(reader);
+    const std::string head = file.Read(kConfigBytesNeeded);
+    if (file.Error() != 0) FatalStop(file.Error());
     file.Close();
-    return reading;
+    return ReadConfigText(head);
 }
 
 void WriteDefaultFile(const std::string& folder) { WriteConfigFile(folder, kDefaultConfigFile, false); }

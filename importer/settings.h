@@ -18,8 +18,9 @@ inline constexpr std::string_view kConfigFileName = ".\\PELK.CFG";
 // A folder that cannot be looked up is a fatal error.
 std::string ConfigHostPath(const std::string& folder);
 
-// Reads the configuration file at `hostPath` as far as its four values need:
-// whatever else the file holds is never read. Anything but a regular file is
+// Reads the configuration file at `hostPath` as far as its four values need
+// (at most kConfigBytesNeeded bytes): whatever else the file holds is never
+// read. Anything but a regular file is
 // refused; a failed open or read is a fatal error.
 ConfigReading ReadConfigFile(const std::string& hostPath);
 

@@ -161,6 +161,22 @@ TEST(ConfigReading, AValueThatTakesTooMuchEndsTheReading) {
     EXPECT_EQ(longestAsked, kLongestValueText);
 }
 
+// Empty lines cost one character each: a text of nothing but line ends is
+// given up once they are more than one value may take, not read to its end.
+TEST(ConfigReading, EndlessEmptyLinesEndTheReading) {
+    for (const std::string blank : {"", " ", "\t\t"}) {
+        SCOPED_TRACE("lines of \"" + blank + "\"");
+        int lines = 0;
+        NumberReader reader([&](std::size_t) -> std::optional<std::string> {
+            if (++lines > 100000) return std::nullopt;
+            return blank;
+        });
+        EXPECT_EQ(reader.Next(), std::nullopt);
+        EXPECT_TRUE(reader.TooLong());
+        EXPECT_LE(lines, static_cast<int>(kLongestValueText) + 1);
+    }
+}
+
 TEST(ConfigReading, NumberTexts) {
     struct Case { const char* text; std::optional<std::int32_t> value; };
     const Case cases[] = {
