@@ -112,6 +112,21 @@ std::string ComDevicePath(int port) {
     return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
 }
 
+bool ComDevicePresent(int port) {
+    const std::string device = ComDevicePath(port);
+    struct stat st {};
+    if (device.empty() || ::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    // The serial driver's own word: the kind of UART, 0 when none answered.
+    const std::string typePath =
+        "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "/type";
+    const int fd = ::open(typePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char text[16] = {};
+    const ssize_t got = ReadSome(fd, text, sizeof text - 1);
+    ::close(fd);
+    return got <= 0 || std::strtol(text, nullptr, 10) != 0;
+}
+
 void InitComPorts() {
     for (ComPort& record : comPorts) {
         if (record.fd >= 0) CloseDevice(record, true);

@@ -45,6 +45,13 @@ struct ComError {
 // other number).
 std::string ComDevicePath(int port);
 
+// Whether the device of port 1 or 2 is there, as far as can be told without
+// opening it (opening a serial port may raise DTR and RTS): its path names
+// a character device, links followed, and where the serial driver tells
+// the kind of UART behind it, there is one (a /dev/ttyS port without
+// hardware says "unknown").
+bool ComDevicePresent(int port);
+
 // Marks both ports not installed and empties their queues. Registering the
 // kit's exit hook (RemoveAllComPorts) is the program's start-up's business.
 void InitComPorts();

@@ -392,6 +392,40 @@ TEST(SerialKit, DevicesThatCannotBeUsedAreRefusedWithAReason) {
     ::unsetenv("PELK_COM2");
 }
 
+// Whether a port's device is there is told without opening it: a character
+// device under the name, links followed.
+TEST(SerialKit, APortsDeviceIsPresentWhenItsNameLeadsToADevice) {
+    testsupport::ScratchDir scratch;
+    testsupport::WriteFile(scratch / "plain", "not a device");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string pty = ::ptsname(master);
+    ::symlink(pty.c_str(), (scratch / "adapter").c_str());
+    ::symlink((scratch / "gone").c_str(), (scratch / "dangling").c_str());
+    const struct {
+        std::string device;
+        bool present;
+    } cases[] = {
+        {pty, true},
+        {(scratch / "adapter").string(), true},
+        {"/dev/null", true},
+        {(scratch / "missing").string(), false},
+        {(scratch / "dangling").string(), false},
+        {(scratch / "plain").string(), false},
+        {scratch.path().string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        ::setenv("PELK_COM2", c.device.c_str(), 1);
+        EXPECT_EQ(platform::ComDevicePresent(2), c.present);
+    }
+    EXPECT_FALSE(platform::ComDevicePresent(3));
+    ::unsetenv("PELK_COM2");
+    ::close(master);
+}
+
 // Terminal devices that no serial port can be are refused by their device
 // numbers under any name, without being opened: the system console, a
 // virtual console and the pseudo-terminal multiplexer (opening it would
