@@ -239,6 +239,12 @@ void LoadSettings(PelkState& state) {
     platform::WriteText("Loading configuration....");
     RemoveLeftoverConfigFiles(folder);
     const platform::ResolvedPath found = LookUpConfig(folder);
+    // A linked file is saved beside the file it leads to, and so were the
+    // leftovers of its saves.
+    if (found.exists && !found.isFolder) {
+        const std::string behind = FolderOf(FileBehind(found.hostPath));
+        if (behind != folder) RemoveLeftoverConfigFiles(behind);
+    }
     // A folder of the name is not the file (and cannot be replaced).
     if (!found.exists || found.isFolder) {
         platform::WriteLine("Not found!");

@@ -632,6 +632,19 @@ TEST_F(LoadSettingsTest, LeftoversOfKilledSavesAreRemovedAtStart) {
     EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
 }
 
+// A linked PELK.CFG is saved beside the file it leads to: the leftovers of
+// its saves are removed there.
+TEST_F(LoadSettingsTest, LeftoversBesideALinkedFileAreRemovedThere) {
+    const std::string leftover = ".PELK.CFG." + std::to_string(EndedProcess()) + ".1.new";
+    fs::create_directory(dir / "real");
+    WriteFile(dir / "real" / "settings.txt", kDefaults);
+    WriteFile(dir / "real" / leftover, "2\r\n");
+    fs::create_symlink(dir / "real" / "settings.txt", dir / "PELK.CFG");
+    LoadSettings(state);
+    EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.txt"});
+    EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
+}
+
 // A leftover of a process of another user that is gone is removed as well;
 // one of another user's process that runs is not (the test for it gives
 // EPERM, not "no such process").
