@@ -1,5 +1,6 @@
 #include "importer/config_lists.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 #include "importer/line_speeds.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+#include "platform/serial_port.h"
 
 using platform::NumberText;
 using platform::SetCursor;
@@ -40,14 +42,31 @@ int ListChoice(PelkState& state, void (*drawEntries)(const Settings&), int choic
     }
 }
 
+// The longest row the port list writes: short of column 80, so that the
+// cursor does not wrap onto the next port's row.
+constexpr std::size_t kPortRowWidth = platform::kScreenColumns - 1;
+
+// What stands behind a port's row: the device the port stands for and
+// whether it is there, in the `room` columns left. A long path is cut at
+// its front, since its end tells one device from another.
+std::string DeviceNote(int port, std::size_t room) {
+    const std::string suffix = platform::ComDevicePresent(port) ? "" : " (not present)";
+    std::string device = platform::ComDevicePath(port);
+    if (room < suffix.size() + 4) return "";
+    const std::size_t fits = room - suffix.size();
+    if (device.size() > fits) device = "..." + device.substr(device.size() - (fits - 3));
+    return device + suffix;
+}
+
 void DrawPortList(const Settings& settings) {
     SetCursor(2, 11);
     WriteLine("Below is a list of available COM Ports, select a Port:");
     SetCursor(1, 13);
     for (const ComPortEntry& entry : kComPortTable) {
-        WriteLine(" <" + NumberText(entry.port) + "> Port No: " + NumberText(entry.port) +
-                  " COM: " + NumberText(entry.comNumber) + " IRQ: " + NumberText(entry.irq) +
-                  " Baud rate: " + NumberText(settings.baudRate));
+        const std::string row = " <" + NumberText(entry.port) + "> Port No: " + NumberText(entry.port) +
+                                " COM: " + NumberText(entry.comNumber) + " IRQ: " + NumberText(entry.irq) +
+                                " Baud rate: " + NumberText(settings.baudRate) + "  ";
+        WriteLine(row + DeviceNote(entry.port, kPortRowWidth - std::min(kPortRowWidth, row.size())));
     }
 }
 

@@ -22,7 +22,9 @@ inline constexpr ComPortEntry kComPortTable[] = {
     {2, 2, 0x2F8, 3},
 };
 
-// Port list: 1 or 2 sets `comPort`; Enter is 2.
+// Port list: 1 or 2 sets `comPort`; Enter is 2. Each port's row ends with
+// the device that the port stands for, "(not present)" behind it when it is
+// not there.
 void PortList(PelkState& state);
 
 // Speed list: 1 to 9 set `baudRate` to 300 ... 115200; Enter is 6 (19200).

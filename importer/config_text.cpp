@@ -1,9 +1,9 @@
 #include "importer/config_text.h"
 
-#include <algorithm>
 
 #include "importer/line_speeds.h"
 #include "platform/screen_model.h"
+#include "platform/text_lines.h"
 
 namespace pelk {
 
@@ -73,8 +73,14 @@ std::optional<std::int32_t> NumberReader::Next() {
         std::size_t start = 0;
         while (start < line->size() && static_cast<unsigned char>((*line)[start]) <= 32) ++start;
         if (start == line->size()) {
-            // A line of nothing but blanks: the value is on a later line.
-            budget -= std::min(budget, line->size() + 1);
+            // A line of nothing but blanks: the value is on a later line. Its
+            // end counts as one character, so that endless empty lines end
+            // the reading as well.
+            if (line->size() >= budget) {
+                tooLong_ = true;
+                return std::nullopt;
+            }
+            budget -= line->size() + 1;
             continue;
         }
         // The value's text: up to the next byte of code 32 or less, at most
@@ -118,6 +124,16 @@ ConfigReading ReadConfig(NumberReader& reader) {
     DeriveTypeFields(s);
     reading.verdict = ConfigVerdict::Valid;
     return reading;
+}
+
+ConfigReading ReadConfigText(std::string_view text) {
+    platform::TextLines lines(text);
+    NumberReader reader([&lines](std::size_t maxLength) -> std::optional<std::string> {
+        if (lines.AtTextEnd()) return std::nullopt;
+        // One character more than asked for tells a line that goes on.
+        return std::string(lines.ReadLine(maxLength + 1));
+    });
+    return ReadConfig(reader);
 }
 
 std::string ConfigFileText(const Settings& s) {

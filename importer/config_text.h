@@ -30,6 +30,12 @@ void DeriveTypeFields(Settings& s);
 // never ends (a device, a huge file of zeros) is not read on.
 inline constexpr std::size_t kLongestValueText = 255;
 
+// The most bytes of a configuration file that reading its four values can
+// look at: for each value kLongestValueText characters, any of which may be
+// a line end of two bytes, its own line's end and the byte behind it. The
+// rest of a longer file cannot change what it reads as.
+inline constexpr std::size_t kConfigBytesNeeded = 4 * (2 * kLongestValueText + 4);
+
 class NumberReader {
 public:
     // The next line of the text without its end, at most `maxLength`
@@ -68,6 +74,10 @@ struct ConfigReading {
 // Checks the values in file order and stops at the first bad one; the rest
 // of the data is not read.
 ConfigReading ReadConfig(NumberReader& reader);
+
+// What the configuration file whose bytes are `text` reads as (its first
+// kConfigBytesNeeded bytes are enough), by the reading rules above.
+ConfigReading ReadConfigText(std::string_view text);
 
 // The bytes SaveSettings writes for `s`.
 std::string ConfigFileText(const Settings& s);

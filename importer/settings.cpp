@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "importer/config_leftovers.h"
 #include "importer/fatal_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -76,16 +77,33 @@ ReplacedFile CheckReplaceable(const std::string& hostPath) {
 }
 
 // Creates a new file of a name that no other file in `folder` has, for
-// writing; its host path goes to `path`. A failure is a fatal error.
+// writing; its host path goes to `path`. -1 with errno set when the folder
+// refuses it.
 int CreateUniqueFile(const std::string& folder, std::string& path) {
     static unsigned serial = 0;
     for (int attempt = 0;; ++attempt) {
-        path = platform::JoinHostPath(folder, ".PELK.CFG." + std::to_string(::getpid()) + "." +
-                                                  std::to_string(++serial) + ".new");
+        path = platform::JoinHostPath(folder, TemporaryConfigName(::getpid(), ++serial));
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST || attempt >= 1000) FatalStop(platform::DosErrorFromErrno(errno));
+        if (fd >= 0 || errno != EEXIST || attempt >= 1000) return fd;
     }
+}
+
+// Rewrites the file `target` in place: for a file the user may write in a
+// folder that refuses a new file beside it. The bytes go over the old ones
+// from the start, where the file already has its room on the disk, then the
+// file is cut to their length and flushed. A failure is a fatal error (101
+// for a write that falls short).
+void RewriteInPlace(const std::string& target, std::string_view bytes) {
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(target, O_WRONLY);
+    if (opened.fd < 0) FatalStop(opened.dosError);
+    const auto fail = [&](int error) {
+        ::close(opened.fd);
+        FatalStop(platform::DosErrorFromErrno(error));
+    };
+    if (!platform::WriteAll(opened.fd, bytes)) fail(errno);
+    if (::ftruncate(opened.fd, static_cast<off_t>(bytes.size())) != 0) fail(errno);
+    if (::fsync(opened.fd) != 0) fail(errno);
+    if (::close(opened.fd) != 0) FatalStop(platform::DosErrorFromErrno(errno));
 }
 
 // Puts `bytes` in place of the file `target` (or as a new file): they are
@@ -93,9 +111,15 @@ int CreateUniqueFile(const std::string& folder, std::string& path) {
 // file is renamed over the target, so that the target holds either its old
 // bytes or all of the new ones. A failure removes the new file and is a
 // fatal error (101 for a write that falls short); the target stays as it was.
-void ReplaceFile(const std::string& target, std::string_view bytes, const ReplacedFile& old) {
+// False, with nothing changed and errno set, when the user may not make a
+// new file in the folder.
+bool ReplaceFile(const std::string& target, std::string_view bytes, const ReplacedFile& old) {
     std::string temporary;
     const int fd = CreateUniqueFile(FolderOf(target), temporary);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) return false;
+        FatalStop(platform::DosErrorFromErrno(errno));
+    }
     const auto fail = [&](int dosError) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -127,6 +151,7 @@ void ReplaceFile(const std::string& target, std::string_view bytes, const Replac
         ::fsync(folderFd);
         ::close(folderFd);
     }
+    return true;
 }
 
 // The file a write to `hostPath` would change: the file a link leads to
@@ -147,15 +172,21 @@ void WriteConfigFile(const std::string& folder, std::string_view bytes, bool kee
     const platform::ResolvedPath found = LookUpConfig(folder);
     const std::string asWritten = platform::JoinHostPath(FolderOf(found.hostPath), kConfigName);
     if (!found.exists) {
-        ReplaceFile(asWritten, bytes, ReplacedFile{});
+        if (!ReplaceFile(asWritten, bytes, ReplacedFile{})) FatalStop(platform::DosErrorFromErrno(errno));
         return;
     }
     const ReplacedFile old = CheckReplaceable(found.hostPath);
+    // A folder that the user may not write to, holding a file that the user
+    // may write: the file is rewritten where it is, under its own name.
+    const std::string existing = FileBehind(found.hostPath);
     if (keepName || found.hostPath == asWritten) {
-        ReplaceFile(FileBehind(found.hostPath), bytes, old);
+        if (!ReplaceFile(existing, bytes, old)) RewriteInPlace(existing, bytes);
         return;
     }
-    ReplaceFile(asWritten, bytes, old);
+    if (!ReplaceFile(asWritten, bytes, old)) {
+        RewriteInPlace(existing, bytes);
+        return;
+    }
     if (::unlink(found.hostPath.c_str()) != 0) FatalStop(platform::DosErrorFromErrno(errno));
 }
 
@@ -188,19 +219,10 @@ std::string ConfigHostPath(const std::string& folder) { return LookUpConfig(fold
 ConfigReading ReadConfigFile(const std::string& hostPath) {
     platform::DosFile file;
     if (const int error = file.OpenHost(hostPath); error != 0) FatalStop(error);
-    NumberReader reader([&file](std::size_t maxLength) -> std::optional<std::string> {
-        if (file.AtTextEnd()) {
-            if (file.Error() != 0) FatalStop(file.Error());
-            return std::nullopt;
-        }
-        // One character more than asked for tells a line that goes on.
-        std::string line = file.ReadLine(maxLength + 1);
-        if (file.Error() != 0) FatalStop(file.Error());
-        return line;
-    });
-    const ConfigReading reading = ReadConfig(reader);
+    const std::string head = file.Read(kConfigBytesNeeded);
+    if (file.Error() != 0) FatalStop(file.Error());
     file.Close();
-    return reading;
+    return ReadConfigText(head);
 }
 
 void WriteDefaultFile(const std::string& folder) { WriteConfigFile(folder, kDefaultConfigFile, false); }
@@ -215,7 +237,14 @@ void LoadSettings(PelkState& state) {
     platform::WriteLine();
     platform::WriteLine();
     platform::WriteText("Loading configuration....");
+    RemoveLeftoverConfigFiles(folder);
     const platform::ResolvedPath found = LookUpConfig(folder);
+    // A linked file is saved beside the file it leads to, and so were the
+    // leftovers of its saves.
+    if (found.exists && !found.isFolder) {
+        const std::string behind = FolderOf(FileBehind(found.hostPath));
+        if (behind != folder) RemoveLeftoverConfigFiles(behind);
+    }
     // A folder of the name is not the file (and cannot be replaced).
     if (!found.exists || found.isFolder) {
         platform::WriteLine("Not found!");

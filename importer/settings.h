@@ -18,13 +18,15 @@ inline constexpr std::string_view kConfigFileName = ".\\PELK.CFG";
 // A folder that cannot be looked up is a fatal error.
 std::string ConfigHostPath(const std::string& folder);
 
-// Reads the configuration file at `hostPath` as far as its four values need:
-// whatever else the file holds is never read. Anything but a regular file is
+// Reads the configuration file at `hostPath` as far as its four values need
+// (at most kConfigBytesNeeded bytes): whatever else the file holds is never
+// read. Anything but a regular file is
 // refused; a failed open or read is a fatal error.
 ConfigReading ReadConfigFile(const std::string& hostPath);
 
 // Reads the configuration file into `state.settings` at start-up, with the
-// loading screens; a missing or invalid file is replaced by the default
+// loading screens, after removing the temporary files that killed saves
+// left in its folder; a missing or invalid file is replaced by the default
 // file, whose screen waits for a key. Ends the program through the
 // fatal-error stop when a value is not a number (106) or a file operation
 // fails.
@@ -33,7 +35,9 @@ void LoadSettings(PelkState& state);
 // Writes `state.settings` to the configuration file, replacing it as a
 // whole: the file holds either its old bytes or all of the new ones. A
 // read-only file is never replaced. Fatal-error stop on failure (101 for a
-// write that falls short), the old file kept.
+// write that falls short), the old file kept. A file that the user may
+// write in a folder that the user may not is rewritten in place (flushed
+// as well; a failure then leaves it part-written).
 void SaveSettings(const PelkState& state);
 
 // Writes the configuration file in `folder` with the default values, in

@@ -46,7 +46,9 @@ std::string AskForName(PelkState& state) {
     platform::WriteLine("(Press <Enter> to abort)");
     platform::SetCursor(1, 10);
     platform::WriteText("Enter filename to save ADF file or ROM to: ");
-    return platform::ReadLine().substr(0, kNameLength);
+    // The entry takes no more characters than count, so that the name on
+    // the screen is the name used.
+    return platform::ReadLine(kNameLength);
 }
 
 // A port that cannot be used: the reason on the transfer screen, a key, and

@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/text_lines.h"
 #include "platform/whole_io.h"
 
 namespace platform {
 
 namespace {
-constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
@@ -113,7 +113,7 @@ std::string DosFile::Read(std::size_t count) {
 
 bool DosFile::AtTextEnd() {
     if (lineTooLong_ || !Fill()) return true;
-    return buffer_[position_] == kCtrlZ;
+    return buffer_[position_] == kTextEndByte;
 }
 
 std::string DosFile::ReadLine(std::size_t maxLength) {
@@ -123,7 +123,7 @@ std::string DosFile::ReadLine(std::size_t maxLength) {
         const char* begin = buffer_.data() + position_;
         const std::size_t available = buffer_.size() - position_;
         std::size_t length = 0;
-        while (length < available && begin[length] != '\r' && begin[length] != '\n' && begin[length] != kCtrlZ) ++length;
+        while (length < available && !EndsLineCharacters(begin[length])) ++length;
         if (length > maxLength - line.size()) {
             const std::size_t room = maxLength - line.size();
             line.append(begin, room);
@@ -135,7 +135,7 @@ std::string DosFile::ReadLine(std::size_t maxLength) {
         position_ += length;
         if (length == available) continue;  // the line goes on in the next piece
         const char end = begin[length];
-        if (end == kCtrlZ) return line;  // it stays in place, so that AtTextEnd sees it
+        if (end == kTextEndByte) return line;  // it stays in place, so that AtTextEnd sees it
         ++position_;
         if (end == '\r' && Fill() && buffer_[position_] == '\n') ++position_;
         return line;

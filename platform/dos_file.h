@@ -35,7 +35,8 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, int flags, mode_t m
 // Raw bytes: the file counts as being at its end only after a read returned
 // fewer bytes than were asked for (ShortReadSeen).
 // Text: a line ends at CR LF, at CR alone or at LF alone; a Ctrl-Z byte or
-// the physical end ends the file (AtTextEnd).
+// the physical end ends the file (AtTextEnd), as platform/text_lines.h has it
+// for a text in memory.
 class DosFile {
 public:
     static constexpr std::size_t kNoLineLimit = static_cast<std::size_t>(-1);

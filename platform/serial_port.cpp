@@ -112,6 +112,21 @@ std::string ComDevicePath(int port) {
     return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
 }
 
+bool ComDevicePresent(int port) {
+    const std::string device = ComDevicePath(port);
+    struct stat st {};
+    if (device.empty() || ::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    // The serial driver's own word: the kind of UART, 0 when none answered.
+    const std::string typePath =
+        "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "/type";
+    const int fd = ::open(typePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char text[16] = {};
+    const ssize_t got = ReadSome(fd, text, sizeof text - 1);
+    ::close(fd);
+    return got <= 0 || std::strtol(text, nullptr, 10) != 0;
+}
+
 void InitComPorts() {
     for (ComPort& record : comPorts) {
         if (record.fd >= 0) CloseDevice(record, true);
@@ -138,6 +153,27 @@ bool IsOwnTerminal(int fd) {
     return false;
 }
 
+// Terminal devices that no serial port can be, whatever their name: the
+// system console (5:1), the current and the other virtual consoles (4:0 to
+// 4:63) and the pseudo-terminal multiplexer (5:2, also as /dev/pts/ptmx).
+// None when `device` is none of them.
+ComFailure SystemTerminal(dev_t device) {
+    const unsigned int majorNumber = major(device);
+    const unsigned int minorNumber = minor(device);
+    if ((majorNumber == 5 && minorNumber == 1) || (majorNumber == 4 && minorNumber < 64))
+        return ComFailure::SystemConsole;
+    if (majorNumber == 5 && minorNumber == 2) return ComFailure::PtyMultiplexer;
+    return ComFailure::None;
+}
+
+// The same for an open device: what was opened, should the name have
+// changed since it was looked at.
+ComFailure SystemTerminalOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return ComFailure::None;
+    return SystemTerminal(st.st_rdev);
+}
+
 }  // namespace
 
 bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char dataBits,
@@ -157,6 +193,13 @@ bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char da
         return Fail(error, ComFailure::SetupFailed, EINVAL);
     if (record->fd >= 0) CloseDevice(*record, true);
 
+    // The console and the multiplexer are refused before they are opened:
+    // opening the multiplexer makes a new pseudo-terminal.
+    struct stat named {};
+    if (::stat(error.device.c_str(), &named) == 0 && S_ISCHR(named.st_mode)) {
+        const ComFailure kind = SystemTerminal(named.st_rdev);
+        if (kind != ComFailure::None) return Fail(error, kind, 0);
+    }
     const int fd = ::open(error.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Fail(error, FailureOfOpenError(errno), errno);
     auto refuse = [&](ComFailure failure, int hostError) {
@@ -165,6 +208,7 @@ bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char da
     };
     if (!::isatty(fd)) return refuse(ComFailure::NotSerial, ENOTTY);
     if (IsOwnTerminal(fd)) return refuse(ComFailure::OwnTerminal, 0);
+    if (const ComFailure kind = SystemTerminalOpen(fd); kind != ComFailure::None) return refuse(kind, 0);
     // The lock keeps out every program that asks for it (and a second PELK);
     // TIOCEXCL refuses any further open of the device (except by root).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -333,6 +377,12 @@ std::string DescribeComError(const ComError& error) {
         case ComFailure::OwnTerminal:
             return head + "it is this program's own terminal, whose keys would be taken for the image.\nSet " +
                    variable + " to the serial device to use.";
+        case ComFailure::SystemConsole:
+            return head + "it is the system console, not a serial port.\nSet " + variable +
+                   " to the serial device to use.";
+        case ComFailure::PtyMultiplexer:
+            return head + "it is the pseudo-terminal multiplexer, not a serial port.\nSet " + variable +
+                   " to the serial device to use.";
         case ComFailure::SetupFailed:
             return head + "the device refused the line settings" + why + ".";
         case ComFailure::None:

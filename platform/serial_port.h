@@ -26,6 +26,8 @@ enum class ComFailure {
     Busy,            // another program holds it
     NotSerial,       // not a terminal device
     OwnTerminal,     // the program's own terminal: its keys would become data
+    SystemConsole,   // the system console or a virtual console
+    PtyMultiplexer,  // the pseudo-terminal multiplexer
     SetupFailed,     // the device refused the line settings
 };
 
@@ -43,12 +45,22 @@ struct ComError {
 // other number).
 std::string ComDevicePath(int port);
 
+// Whether the device of port 1 or 2 is there, as far as can be told without
+// opening it (opening a serial port may raise DTR and RTS): its path names
+// a character device, links followed, and where the serial driver tells
+// the kind of UART behind it, there is one (a /dev/ttyS port without
+// hardware says "unknown").
+bool ComDevicePresent(int port);
+
 // Marks both ports not installed and empties their queues. Registering the
 // kit's exit hook (RemoveAllComPorts) is the program's start-up's business.
 void InitComPorts();
 
 // Opens the port's device (non-blocking, not as the controlling terminal),
-// refuses what is not a terminal device, takes it exclusively, saves its
+// refuses what is not a terminal device or is a terminal device that no
+// serial port can be (the program's own terminal; the system console and
+// the virtual consoles, and the pseudo-terminal multiplexer, known by their
+// device numbers under any name and not even opened), takes it exclusively, saves its
 // settings and sets raw mode at the speed of `speedIndex` (0-11: 110, 150,
 // 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 bit/s) with
 // the given data

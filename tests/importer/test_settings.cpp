@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,6 +81,9 @@ TEST(ConfigReading, TheReadingRules) {
         {"port 65536 is 0", File("65536", "19200", "901120", "120"), V::Invalid},
         {"port 65537 is 1", File("65537", "19200", "901120", "120"), V::Valid, Make(1, 19200, 901120, 120)},
         {"port -1 stays -1", File("-1", "19200", "901120", "120"), V::Valid, Make(-1, 19200, 901120, 120)},
+        {"port 3 is kept", File("3", "19200", "901120", "120"), V::Valid, Make(3, 19200, 901120, 120)},
+        {"port 1234 is kept", File("1234", "19200", "901120", "120"), V::Valid, Make(1234, 19200, 901120, 120)},
+        {"port 2147483647 is -1", File("2147483647", "19200", "901120", "120"), V::Valid, Make(-1, 19200, 901120, 120)},
         {"port 65535 is -1", File("65535", "19200", "901120", "120"), V::Valid, Make(-1, 19200, 901120, 120)},
         {"type 121", File("2", "19200", "901120", "121"), V::Invalid},
         {"type 65656 is not 120", File("2", "19200", "901120", "65656"), V::Invalid},
@@ -158,6 +162,22 @@ TEST(ConfigReading, AValueThatTakesTooMuchEndsTheReading) {
     EXPECT_EQ(reader.Next(), std::nullopt);
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(longestAsked, kLongestValueText);
+}
+
+// Empty lines cost one character each: a text of nothing but line ends is
+// given up once they are more than one value may take, not read to its end.
+TEST(ConfigReading, EndlessEmptyLinesEndTheReading) {
+    for (const std::string blank : {"", " ", "\t\t"}) {
+        SCOPED_TRACE("lines of \"" + blank + "\"");
+        int lines = 0;
+        NumberReader reader([&](std::size_t) -> std::optional<std::string> {
+            if (++lines > 100000) return std::nullopt;
+            return blank;
+        });
+        EXPECT_EQ(reader.Next(), std::nullopt);
+        EXPECT_TRUE(reader.TooLong());
+        EXPECT_LE(lines, static_cast<int>(kLongestValueText) + 1);
+    }
 }
 
 TEST(ConfigReading, NumberTexts) {
@@ -539,6 +559,171 @@ TEST_F(LoadSettingsTest, AHugeFileOfZerosIsFoundInvalidAfterReadingLittle) {
     EXPECT_LT(after - before, 1 << 20);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
     EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
+}
+
+// ---- Leftovers of killed saves ----------------------------------------------------
+
+// A process id that was in use a moment ago and is free now.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The temporary files of saves that were killed are removed when PELK
+// starts: only regular files of exactly that name, and only those of a
+// process that is gone (or of this one's number, which has saved nothing
+// yet). A PELK that runs now may be in the middle of a save: its file stays.
+TEST_F(LoadSettingsTest, LeftoversOfKilledSavesAreRemovedAtStart) {
+    const std::string gone = std::to_string(EndedProcess());
+    const std::string self = std::to_string(::getpid());
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(running, 0);
+    const std::string live = std::to_string(running);
+    enum Kind { Regular, Folder, Link, Fifo };
+    const struct {
+        std::string name;
+        Kind kind;
+        bool kept;
+    } cases[] = {
+        {".PELK.CFG." + gone + ".1.new", Regular, false},
+        {".PELK.CFG." + gone + ".417.new", Regular, false},
+        {".PELK.CFG." + self + ".3.new", Regular, false},
+        {".PELK.CFG." + live + ".1.new", Regular, true},
+        {".PELK.CFG.1.1.new", Regular, true},  // init is always there
+        {".PELK.CFG.x.new", Regular, true},
+        {".PELK.CFG." + gone + ".4.new.bak", Regular, true},
+        {".PELK.CFG." + gone + ".new", Regular, true},
+        {".PELK.CFG.0" + gone + ".1.new", Regular, true},
+        {".PELK.CFG." + gone + ".01.new", Regular, true},
+        {".PELK.CFG." + gone + ".1.2.new", Regular, true},
+        {".PELK.CFG.-" + gone + ".1.new", Regular, true},
+        {".PELK.CFG.99999999999999999999.1.new", Regular, true},
+        {".pelk.cfg." + gone + ".1.new", Regular, true},
+        {"PELK.CFG." + gone + ".1.new", Regular, true},
+        {".PELK.CFG." + gone + ".2.new", Folder, true},
+        {".PELK.CFG." + gone + ".5.new", Link, true},
+        {".PELK.CFG." + gone + ".6.new", Fifo, true},
+    };
+    WriteFile(dir / "PELK.CFG", kDefaults);
+    WriteFile(dir / "linked-to", "kept");
+    std::vector<std::string> expected = {"PELK.CFG", "linked-to"};
+    for (const auto& c : cases) {
+        switch (c.kind) {
+            case Regular: WriteFile(dir / c.name, "2\r\n"); break;
+            case Folder: fs::create_directory(dir / c.name); break;
+            case Link: fs::create_symlink(dir / "linked-to", dir / c.name); break;
+            case Fifo: ASSERT_EQ(::mkfifo((dir / c.name).c_str(), 0666), 0); break;
+        }
+        if (c.kept) expected.push_back(c.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    LoadSettings(state);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_EQ(Names(dir.path()), expected);
+    EXPECT_EQ(ReadFile(dir / "linked-to"), "kept");
+    EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
+}
+
+// A linked PELK.CFG is saved beside the file it leads to: the leftovers of
+// its saves are removed there.
+TEST_F(LoadSettingsTest, LeftoversBesideALinkedFileAreRemovedThere) {
+    const std::string leftover = ".PELK.CFG." + std::to_string(EndedProcess()) + ".1.new";
+    fs::create_directory(dir / "real");
+    WriteFile(dir / "real" / "settings.txt", kDefaults);
+    WriteFile(dir / "real" / leftover, "2\r\n");
+    fs::create_symlink(dir / "real" / "settings.txt", dir / "PELK.CFG");
+    LoadSettings(state);
+    EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.txt"});
+    EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
+}
+
+// A leftover of a process of another user that is gone is removed as well;
+// one of another user's process that runs is not (the test for it gives
+// EPERM, not "no such process").
+TEST_F(LoadSettingsTest, LeftoversAreJudgedByTheirProcessAlsoForAnotherUser) {
+    const std::string gone = std::to_string(EndedProcess());
+    WriteFile(dir / "PELK.CFG", kDefaults);
+    WriteFile(dir / (".PELK.CFG." + gone + ".1.new"), "");
+    WriteFile(dir / ".PELK.CFG.1.1.new", "");
+    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+        LoadSettings(state);
+        EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".PELK.CFG.1.1.new", "PELK.CFG"}));
+    }));
+}
+
+// ---- A folder the user may not write to --------------------------------------------
+
+// A PELK.CFG that the user may write, in a folder where the user may make
+// no new file, is rewritten in place: the same file (its inode), its bytes
+// replaced completely, nothing else in the folder. Without a file to
+// rewrite, or with one the user may not write, it is the stop with 5 as
+// before; a write that falls short stops with 101.
+TEST_F(LoadSettingsTest, AWritableFileInAFolderThatRefusesNewFilesIsRewrittenInPlace) {
+    const struct {
+        const char* what;
+        const char* name;  // the file there before, or ""
+        std::string data;
+        bool save;          // SaveSettings rather than the loader
+        bool readOnly;      // the file itself may not be written
+        rlim_t limit;       // bytes any file may have; 0: no limit
+        int exitCode;       // -1: no stop
+        std::string after;  // the file's bytes afterwards
+    } cases[] = {
+        {"saved over a longer file", "PELK.CFG", kDefaults + "\r\n\r\nan old tail", true, false, 0, -1,
+         File("1", "38400", "999999999", "920")},
+        {"saved over a shorter file", "PELK.CFG", "1\r\n300\r\n7\r\n113", true, false, 0, -1,
+         File("1", "38400", "999999999", "920")},
+        {"an invalid file replaced by the loader", "PELK.CFG", File("2", "600", "901120", "120"), false, false, 0,
+         -1, kDefaults},
+        {"an invalid file under another case keeps its name", "pelk.cfg", "0\r\n", false, false, 0, -1, kDefaults},
+        {"saved under another case", "Pelk.Cfg", kDefaults, true, false, 0, -1, File("1", "38400", "999999999", "920")},
+        {"a read-only file", "PELK.CFG", kDefaults, true, true, 0, 5, kDefaults},
+        {"no file", "", "", true, false, 0, 5, ""},
+        {"a write that falls short", "PELK.CFG", kDefaults, true, false, 4, 101, "1\r\n3" + kDefaults.substr(4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : Names(dir.path())) fs::remove(dir / name);
+        if (*c.name != '\0') WriteFile(dir / c.name, c.data);
+        if (c.readOnly) fs::permissions(dir / c.name, fs::perms::owner_read);
+        keys.Add({'x'});  // for the loader's default-settings screen, in the child
+        state.settings = Make(1, 38400, 999999999, 920);
+        EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+            struct stat before {};
+            if (*c.name != '\0') {
+                ASSERT_EQ(::stat((dir / c.name).c_str(), &before), 0);
+            }
+            fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+            const int code = ExitCodeInChild([&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{c.limit, c.limit};
+                if (c.limit != 0 && ::setrlimit(RLIMIT_FSIZE, &small) != 0) return;
+                if (c.save) SaveSettings(state);
+                else LoadSettings(state);
+            });
+            fs::permissions(dir.path(), fs::perms::owner_all);
+            EXPECT_EQ(code, c.exitCode);
+            if (*c.name == '\0') {
+                EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
+                return;
+            }
+            EXPECT_EQ(Names(dir.path()), std::vector<std::string>{c.name});
+            EXPECT_EQ(ReadFile(dir / c.name), c.after);
+            struct stat after {};
+            ASSERT_EQ(::stat((dir / c.name).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }));
+        if (c.readOnly) fs::permissions(dir / c.name, fs::perms::owner_all);
+    }
 }
 
 }  // namespace

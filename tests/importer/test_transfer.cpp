@@ -216,6 +216,25 @@ TEST_F(TransferTest, AnEmptyNameLeavesAtOnceWithoutTouchingAnything) {
     EXPECT_EQ(Row(14), "");
 }
 
+// The name entry takes the 12 characters that count and no more, so that
+// the name on the screen is the name that will be used: Backspace then
+// takes back the twelfth.
+TEST_F(TransferTest, TheNameEntryTakesTwelveCharactersAndNoMore) {
+    ::setenv("PELK_COM2", (dir / "no-such-device").c_str(), 1);
+    gated.AddText("workbench-disk-1.adf");  // reads 0 to 19
+    gated.Add(platform::kKeyBackspace);      // read 20
+    gated.AddText("X");                      // read 21
+    gated.Add(platform::kKeyEnter);          // read 22
+    gated.Add('x');                          // the port error's key
+    ImportImage(state);
+    ASSERT_TRUE(gated.AllRead());
+    EXPECT_EQ(RowAt(12, 10), "Enter filename to save ADF file or ROM to: workbench-di");
+    EXPECT_EQ(RowAt(20, 10), "Enter filename to save ADF file or ROM to: workbench-di");
+    EXPECT_EQ(gated.screens[20].CursorColumn(), 44 + 12);
+    EXPECT_EQ(RowAt(22, 10), "Enter filename to save ADF file or ROM to: workbench-dX");
+    EXPECT_EQ(state.outputFileName, "workbench-dX");
+}
+
 TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     StartSender({"--count", "8"});
     state.settings.imageSize = 8;
@@ -228,7 +247,7 @@ TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     EXPECT_EQ(testsupport::ReadFile(dir / "ABCDEFGHIJ.A"), Pattern(8));
     EXPECT_FALSE(fs::exists(dir / "ABCDEFGHIJ.ADF"));
     const int last = static_cast<int>(gated.screens.size()) - 1;
-    EXPECT_EQ(RowAt(last, 10), "Enter filename to save ADF file or ROM to: ABCDEFGHIJ.ADF");
+    EXPECT_EQ(RowAt(last, 10), "Enter filename to save ADF file or ROM to: ABCDEFGHIJ.A");
     EXPECT_EQ(RowAt(last, 12), "Opening Serial Port at 19200....Done.");
     EXPECT_EQ(RowAt(last, 14), "Opening ABCDEFGHIJ.A For Output....Done.");
     // Eight bytes are no floppy: the checks say so, with the CRC-32 of what came.
@@ -441,7 +460,12 @@ TEST_F(TransferTest, APortThatCannotBeUsedIsExplainedBeforeAnyFileIsCreated) {
         {2, busyLine,
          {"COM2 (" + busyLine + ") cannot be used:", "it is in use by another program.",
           "Another terminal program, ModemManager or brltty may hold it."}},
+        {2, "/dev/ptmx",
+         {"COM2 (/dev/ptmx) cannot be used:", "it is the pseudo-terminal multiplexer, not a serial port.",
+          "Set PELK_COM2 to the serial device to use."}},
         {3, "", {"SetupCOMPort ERROR: \x07Invalid port # 3", "COM3 is not a serial port: only COM1 and COM2 exist."}},
+        {-1, "", {"SetupCOMPort ERROR: \x07Invalid port # 255", "COM255 is not a serial port: only COM1 and COM2 exist."}},
+        {1234, "", {"SetupCOMPort ERROR: \x07Invalid port # 210", "COM210 is not a serial port: only COM1 and COM2 exist."}},
         // The kit is given the low 8 bits of the number.
         {256 + 3, "", {"SetupCOMPort ERROR: \x07Invalid port # 3", "COM3 is not a serial port: only COM1 and COM2 exist."}},
     };

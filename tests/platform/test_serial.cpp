@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -389,6 +390,81 @@ TEST(SerialKit, DevicesThatCannotBeUsedAreRefusedWithAReason) {
         EXPECT_NE(text.find("PELK_COM2"), std::string::npos) << text;
     }
     ::unsetenv("PELK_COM2");
+}
+
+// Whether a port's device is there is told without opening it: a character
+// device under the name, links followed.
+TEST(SerialKit, APortsDeviceIsPresentWhenItsNameLeadsToADevice) {
+    testsupport::ScratchDir scratch;
+    testsupport::WriteFile(scratch / "plain", "not a device");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string pty = ::ptsname(master);
+    ::symlink(pty.c_str(), (scratch / "adapter").c_str());
+    ::symlink((scratch / "gone").c_str(), (scratch / "dangling").c_str());
+    const struct {
+        std::string device;
+        bool present;
+    } cases[] = {
+        {pty, true},
+        {(scratch / "adapter").string(), true},
+        {"/dev/null", true},
+        {(scratch / "missing").string(), false},
+        {(scratch / "dangling").string(), false},
+        {(scratch / "plain").string(), false},
+        {scratch.path().string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        ::setenv("PELK_COM2", c.device.c_str(), 1);
+        EXPECT_EQ(platform::ComDevicePresent(2), c.present);
+    }
+    EXPECT_FALSE(platform::ComDevicePresent(3));
+    ::unsetenv("PELK_COM2");
+    ::close(master);
+}
+
+// Terminal devices that no serial port can be are refused by their device
+// numbers under any name, without being opened: the system console, a
+// virtual console and the pseudo-terminal multiplexer (opening it would
+// make a new pseudo-terminal and hand over its master side).
+TEST(SerialKit, TheConsoleAndThePseudoTerminalMultiplexerAreRefused) {
+    testsupport::ScratchDir scratch;
+    const struct {
+        std::string device;
+        ComFailure failure;
+        std::string words;
+    } cases[] = {
+        {"/dev/console", ComFailure::SystemConsole, "it is the system console, not a serial port."},
+        {(scratch / "console-link").string(), ComFailure::SystemConsole, "the system console"},
+        {"/dev/tty0", ComFailure::SystemConsole, "the system console"},
+        {"/dev/ptmx", ComFailure::PtyMultiplexer, "it is the pseudo-terminal multiplexer, not a serial port."},
+        {"/dev/pts/ptmx", ComFailure::PtyMultiplexer, "the pseudo-terminal multiplexer"},
+        {(scratch / "ptmx-link").string(), ComFailure::PtyMultiplexer, "the pseudo-terminal multiplexer"},
+        {(scratch / "own-ptmx-node").string(), ComFailure::PtyMultiplexer, "the pseudo-terminal multiplexer"},
+    };
+    ::symlink("/dev/console", (scratch / "console-link").c_str());
+    ::symlink("/dev/ptmx", (scratch / "ptmx-link").c_str());
+    // A node of its own with the multiplexer's number, where the host lets
+    // a test make one (root with CAP_MKNOD).
+    ::mknod((scratch / "own-ptmx-node").c_str(), S_IFCHR | 0666, makedev(5, 2));
+    for (const auto& c : cases) {
+        struct stat st {};
+        if (::stat(c.device.c_str(), &st) != 0) continue;  // not on this host
+        SCOPED_TRACE(c.device);
+        ::setenv("PELK_COM1", c.device.c_str(), 1);
+        ComError error;
+        EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, error));
+        EXPECT_EQ(error.failure, c.failure);
+        EXPECT_EQ(platform::ComDescriptor(1), -1);
+        const std::string text = platform::DescribeComError(error);
+        EXPECT_NE(text.find("COM1 (" + c.device + ") cannot be used:"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        EXPECT_NE(text.find("Set PELK_COM1 to the serial device to use."), std::string::npos) << text;
+    }
+    ::unsetenv("PELK_COM1");
 }
 
 TEST(SerialKit, APortTheUserMayNotOpenSuggestsTheDialoutGroup) {
