@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -207,6 +208,8 @@ pid_t StartZol(const std::vector<std::string>& environment, const std::string& v
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::setsid();
+    const rlimit noCore{0, 0};  // SIGQUIT's default would leave a core file
+    ::setrlimit(RLIMIT_CORE, &noCore);
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
     ::dup2(devNull, 1);
@@ -218,10 +221,11 @@ pid_t StartZol(const std::vector<std::string>& environment, const std::string& v
     ::_exit(127);
 }
 
-// SIGTERM or SIGHUP that reaches zol alone, at any moment of a run with a
-// slow interpreter: zol ends the interpreter and waits for it before it
-// removes its temporary file, so that nothing creates the file again
-// afterwards, and it ends by the same signal.
+// A signal that ends zol (SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, ...)
+// and reaches zol alone, at any moment of a run with a slow interpreter: zol
+// ends the interpreter and waits for it before it removes its temporary
+// file, so that nothing creates the file again afterwards, and it ends by the
+// same signal.
 TEST_F(ZolInterpreter, SignalToZolAloneLeavesNoTemporaryFile) {
     // The interpreter notes its process, waits a little, then runs DIR.
     WriteScript(dir / "slowcmd", "echo $$ > \"$MARKS/$$\"\nsleep 0.2\nexec \"$KOACMD\" \"$@\"\n");
@@ -230,10 +234,11 @@ TEST_F(ZolInterpreter, SignalToZolAloneLeavesNoTemporaryFile) {
         "KOACMD=" + BinPath("koacmd"), "MARKS=" + (dir / "marks").string()};
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delayMs(0, 120);
-    constexpr int kTries = 24;
+    const std::vector<int> signals = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGRTMIN};
+    const int kTries = 5 * static_cast<int>(signals.size());
     int interpreterRuns = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const int signalNumber = attempt % 2 == 0 ? SIGTERM : SIGHUP;
+        const int signalNumber = signals[static_cast<std::size_t>(attempt) % signals.size()];
         SCOPED_TRACE("try " + std::to_string(attempt) + ", signal " + std::to_string(signalNumber));
         const pid_t zol = StartZol(environment, (dir / "Vol").string());
         ASSERT_GT(zol, 0);
