@@ -115,14 +115,14 @@ bool NoRoomLeft(const std::string& hostPath) {
 }
 
 // How the interpreter ended decides whether its output is a listing. One
-// that ended by a signal ran no DIR to its end. The interpreter's own
-// failures are fatal whatever it wrote: a command it did not understand, and
-// DIR's output that it could not write, which is a write that fell short (the
-// file is ours and was there to be written) or, with nothing written, a
-// failure to open it unless its disk has no room. Any other non-zero end
-// after writing is DIR with a message of its own ("File not found"), which
-// is listed; with nothing written, no DIR ran. Output that reached the
-// file-size limit was cut short and is no listing either.
+// that ended by a signal ran no DIR to its end. koacmd's own failures are
+// fatal whatever it wrote: a command it did not understand, and DIR's output
+// that it could not write: "Disk full" when part of it was written (a write
+// that fell short) or when the disk has no room, otherwise our file could not
+// be opened. Any other non-zero end after writing is DIR with a message of
+// its own ("File not found"), which is listed; with nothing written, no DIR
+// ran. Output that reached the file-size limit was cut short and is no
+// listing either.
 void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::string& hostPath) {
     if (!outcome.started) throw FatalError{outcome.startError == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
     if (outcome.endSignal != 0) throw FatalError{kIllegalFunctionCall};

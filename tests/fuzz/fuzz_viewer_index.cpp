@@ -60,11 +60,12 @@ platform::EntryFacts ExamineInMemory(std::string_view dosName) {
 
 // The index as the reader gets it, but for a record count that it accepts
 // and that is beyond the records the input could hold (a record is at least
-// 8 bytes): such a count only adds rows the reader never fills, all alike, and
-// is brought down to the first of them. The reader then meets the end of the
-// index exactly as it would, and the table's size stays that of the input;
-// 16,382 rows of the same empty row cost a hundred times as much to sort and
-// list and find nothing new (the full-size table is a unit test's).
+// 8 bytes): such a count only adds rows the reader never fills, all alike,
+// and is brought down to one more than the input could hold. The reader
+// then meets the end of the index exactly as it would, and the table stays
+// the size of the input: 16,382 copies of the same empty row cost a
+// hundred times as much to sort and list and find nothing new (the
+// full-size table is a unit test's).
 // (A lone byte is a count of 257 times its code, with nothing after it: such
 // a count is brought down to 0.)
 std::string IndexOfInput(const std::uint8_t* data, std::size_t size) {
