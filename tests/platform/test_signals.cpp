@@ -210,12 +210,17 @@ TEST_F(Signals, EveryEndingSignalGetsTheReaction) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), signalNumber);
     }
+    // Whatever handles these (the default, or a sanitizer's own handler of
+    // faults) stays.
+    const std::vector<int> others = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS, SIGXFSZ,
+                                     SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
+    std::vector<struct sigaction> before(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) ::sigaction(others[i], nullptr, &before[i]);
     platform::OnEveryEndingSignal(Record);
-    for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ, SIGCHLD, SIGCONT,
-                                   SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH}) {
+    for (std::size_t i = 0; i < others.size(); ++i) {
         struct sigaction now {};
-        ::sigaction(signalNumber, nullptr, &now);
-        EXPECT_TRUE(now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) << "signal " << signalNumber;
+        ::sigaction(others[i], nullptr, &now);
+        EXPECT_EQ(now.sa_handler, before[i].sa_handler) << "signal " << others[i];
     }
     // One ignored at start stays ignored.
     platform::ResetSignalsForTesting();
