@@ -1,5 +1,6 @@
 #include "platform/key_pause.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
@@ -7,6 +8,7 @@
 
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -18,7 +20,9 @@ const char* gResetText = nullptr;
 int gTtyFd = -1;
 const char* gRemovePath = nullptr;
 struct termios gSavedMode;
+struct termios gPromptMode;
 bool gHookRegistered = false;
+bool gStopReactionsSet = false;
 
 void UndoTerminalChanges() {
     gHookRegistered = false;
@@ -41,6 +45,30 @@ void RegisterUndo() {
     if (gHookRegistered) return;
     gHookRegistered = true;
     RegisterExitHook(UndoTerminalChanges);
+}
+
+// SIGCONT: whoever had the terminal while the program was stopped has put
+// it in a mode of its own; a key wait takes its mode back.
+void OnContinue(int) {
+    if (gTtyFd >= 0) ::tcsetattr(gTtyFd, TCSANOW, &gPromptMode);
+}
+
+// SIGTSTP (Ctrl-Z): during a key wait the terminal goes back to the mode it
+// was found in, for whoever takes it meanwhile; then the program stops as the
+// signal's default does, and takes the wait's mode again when continued.
+// (SIGTTIN and SIGTTOU keep their default: they stop a program in the
+// background before it touches the terminal.)
+void OnStop(int signalNumber) {
+    if (gTtyFd >= 0) ::tcsetattr(gTtyFd, TCSANOW, &gSavedMode);
+    StopBySignal(signalNumber);
+    OnContinue(SIGCONT);
+}
+
+void SetStopReactions() {
+    if (gStopReactionsSet) return;
+    gStopReactionsSet = true;
+    OnSignal(SIGTSTP, OnStop);
+    OnSignal(SIGCONT, OnContinue);
 }
 
 }  // namespace
@@ -68,8 +96,10 @@ bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     gSavedMode = saved;
+    gPromptMode = raw;
     gTtyFd = ttyFd;
     RegisterUndo();
+    SetStopReactions();
     ::tcsetattr(ttyFd, TCSANOW, &raw);
     // The prompt comes only now: a key pressed as soon as it shows is
     // neither echoed nor left waiting for a line end.

@@ -21,7 +21,10 @@ int OpenControllingTerminal();
 // signal ends the program during the wait (the wait acts on noted signals).
 // `showPrompt`, when given, is called once echo is off, just before the
 // wait. False when `ttyFd` is not a terminal (nothing is shown or waited for
-// then). A terminal that goes away ends the wait.
+// then). A terminal that goes away ends the wait. Stopped during the wait
+// (Ctrl-Z), the program leaves the terminal in the mode it found it in;
+// continued (fg), it takes the wait's mode again. From the first wait on,
+// a stop signal at any other moment only stops the program.
 bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt = {});
 
 // From now on the clean-up writes `resetText` (a terminal control sequence,

@@ -70,6 +70,34 @@ bool OnSignal(int signalNumber, SignalReaction reaction) {
     return ::sigaction(signalNumber, &action, nullptr) == 0;
 }
 
+void OnEveryEndingSignal(SignalReaction reaction) {
+    static constexpr int kEnding[] = {
+        SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+        SIGPWR,
+#endif
+    };
+    for (const int signalNumber : kEnding) OnSignal(signalNumber, reaction);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) OnSignal(signalNumber, reaction);
+}
+
+void StopBySignal(int signalNumber) {
+    if (!Known(signalNumber)) return;
+    struct sigaction caught {};
+    if (::sigaction(signalNumber, nullptr, &caught) != 0) return;
+    ::signal(signalNumber, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signalNumber);
+    // Continued: the handler as it was.
+    ::sigaction(signalNumber, &caught, nullptr);
+}
+
 void IgnoreFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 int SignalDescriptor() { return pipeRead; }

@@ -34,6 +34,22 @@ using SignalReaction = void (*)(int signalNumber);
 // for the same signal replaces the reaction.
 bool OnSignal(int signalNumber, SignalReaction reaction);
 
+// Gives `reaction` to every signal whose default action ends the process
+// and that comes from outside the program: SIGHUP, SIGINT, SIGQUIT, SIGABRT,
+// SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
+// SIGPROF, SIGIO, SIGPWR and the real-time signals. Not given: the signals
+// of a fault in the program's own instructions (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS), which must not return into the fault; SIGKILL,
+// which cannot be caught; SIGXFSZ, which IgnoreFileSizeLimit ignores. As with
+// OnSignal, a signal ignored at start stays ignored.
+void OnEveryEndingSignal(SignalReaction reaction);
+
+// Stops the program as the default action of `signalNumber` (SIGTSTP) does, so that the shell sees a stopped job; returns once
+// the program is continued (at once where the signal would not stop it), its
+// reaction to `signalNumber` in place again. For a reaction to a stop signal
+// that first puts the terminal as it was found.
+void StopBySignal(int signalNumber);
+
 // Ignores SIGXFSZ, so that a file-size limit shows as a failed write (EFBIG)
 // that the program reports with its own error. Every program that writes
 // files calls it first thing.

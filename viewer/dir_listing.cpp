@@ -7,6 +7,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/ascii_case.h"
@@ -15,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/key_pause.h"
 #include "platform/signals.h"
+#include "tools/koacmd/exit_codes.h"
 #include "viewer/internal_listing.h"
 
 namespace zol {
@@ -106,22 +108,37 @@ private:
     std::string hostPath_;
 };
 
+// True when the file system that holds `hostPath` has no room left.
+bool NoRoomLeft(const std::string& hostPath) {
+    struct statvfs space {};
+    return ::statvfs(hostPath.c_str(), &space) == 0 && space.f_bavail == 0;
+}
+
 // How the interpreter ended decides whether its output is a listing. One
-// that ended by a signal, or with a non-zero code and nothing written, ran
-// no DIR; one that ended non-zero after writing is DIR with a message of its
-// own ("File not found"), which is listed. Output that reached the file-size
-// limit was cut short and is no listing either.
+// that ended by a signal ran no DIR to its end. koacmd's own failures are
+// fatal whatever it wrote: a command it did not understand, and DIR's output
+// that it could not write: "Disk full" when part of it was written (a write
+// that fell short) or when the disk has no room, otherwise our file could not
+// be opened. Any other non-zero end after writing is DIR with a message of
+// its own ("File not found"), which is listed; with nothing written, no DIR
+// ran. Output that reached the file-size limit was cut short and is no
+// listing either.
 void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::string& hostPath) {
     if (!outcome.started) throw FatalError{outcome.startError == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
     if (outcome.endSignal != 0) throw FatalError{kIllegalFunctionCall};
-    if (outcome.exitCode == 0) return;
+    if (outcome.exitCode == koacmd::kExitListed) return;
+    if (outcome.exitCode == koacmd::kExitNotUnderstood) throw FatalError{kIllegalFunctionCall};
     struct stat written {};
     if (::stat(hostPath.c_str(), &written) != 0) return;  // reading it says what is wrong
+    const char* const diskFull = platform::DosErrorText(platform::kDosDiskFull);
+    if (outcome.exitCode == koacmd::kExitOutputFailed) {
+        throw FatalError{written.st_size > 0 || NoRoomLeft(hostPath) ? diskFull : kIllegalFunctionCall};
+    }
     if (written.st_size == 0) throw FatalError{kIllegalFunctionCall};
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         static_cast<rlim_t>(written.st_size) >= limit.rlim_cur) {
-        throw FatalError{platform::DosErrorText(platform::kDosDiskFull)};
+        throw FatalError{diskFull};
     }
 }
 
@@ -173,15 +190,14 @@ bool CanBeQuoted(std::string_view word) { return word.find('"') == std::string_v
 // goes to the interpreter in double quotes, where it is one literal path:
 // never a redirection, a pipe or a switch. So does a parameter that starts
 // with '/', which could read as a switch ("/P"); the word after '>' is never
-// one. Blanks at its end stay as they are, outside the quotes (the
-// interpreter drops them, as DOS's did). A word holding '"' cannot be
-// quoted; the caller refuses it before this.
+// one. A blank at either end is a blank of the name ("VOL " is a folder of
+// its own beside "VOL"), so it goes inside the quotes with the rest. A word
+// holding '"' cannot be quoted; the caller refuses it before this.
 std::string CommandWord(std::string_view word, bool parameter) {
-    const std::string_view kept = word.substr(0, word.find_last_not_of(' ') + 1);
-    const bool plain = std::all_of(kept.begin(), kept.end(), IsPlainNameCharacter) &&
-                       !(parameter && !kept.empty() && kept.front() == '/');
+    const bool plain = std::all_of(word.begin(), word.end(), IsPlainNameCharacter) &&
+                       !(parameter && !word.empty() && word.front() == '/');
     if (plain) return std::string(word);
-    return '"' + std::string(kept) + '"' + std::string(word.substr(kept.size()));
+    return '"' + std::string(word) + '"';
 }
 
 std::string BuildDirCommand(std::string_view tempFileName, std::string_view directory) {

@@ -32,9 +32,9 @@ std::string LineDosName(std::string_view dirLine);
 
 // "dir >" + temporary file + " " + directory + " /-p /-b /-w /-s"; a word
 // with anything but plain name characters (letters, digits, \ / : . _ - ~
-// # $ @ ! + ( ) [ ] { } ') in it, and a directory that starts with '/', is
-// put in double quotes (blanks at its end stay outside). Neither name may
-// hold '"'.
+// # $ @ ! + ( ) [ ] { } ') in it, a blank at either end included, and a
+// directory that starts with '/', is put in double quotes whole. Neither
+// name may hold '"'.
 std::string BuildDirCommand(std::string_view tempFileName, std::string_view directory);
 
 // Lists one line of DIR output with what the table knows about it.

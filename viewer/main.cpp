@@ -1,5 +1,4 @@
 // zol: lists a folder that the KOA emulator uses as a virtual Amiga volume.
-#include <csignal>
 #include <new>
 #include <string_view>
 #include <unistd.h>
@@ -54,13 +53,12 @@ int ReportFatal(platform::StreamConsole* console, std::string_view text) {
 
 int main(int argc, char** argv) {
     if (const int code = koa::AnswerStandardOption(argc, argv, "zol", [] { return kHelpText; }); code >= 0) return code;
-    // Ctrl-C, SIGTERM, SIGHUP and a closed output pipe end zol by the same
-    // signal after the clean-up: the interpreter ended, the temporary file
-    // removed, the terminal's colours and mode restored.
+    // Every signal that would end zol (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a
+    // closed output pipe, SIGALRM, SIGUSR1, ...) ends it by the same signal
+    // after the clean-up: the interpreter ended, the temporary file removed,
+    // the terminal's colours and mode restored.
     platform::IgnoreFileSizeLimit();
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        platform::OnSignal(signalNumber, platform::CleanUpAndEndBySignal);
-    }
+    platform::OnEveryEndingSignal(platform::CleanUpAndEndBySignal);
     try {
         platform::StreamConsole console(STDOUT_FILENO);
         try {

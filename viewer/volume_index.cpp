@@ -81,11 +81,11 @@ VolumeProbe::VolumeProbe(std::string_view volumePath) {
     folder_ = std::make_unique<platform::DosFolder>(folder.hostPath);
 }
 
-ProbeResult VolumeProbe::ProbeDosFile(const std::string& dosName) {
+ProbeResult ProbeEntry(const std::string& dosName, const EntryExaminer& examine) {
     // A name that is not a plain file name of this folder is never looked
     // up: the index cannot make the viewer look outside its volume.
-    if (!folderFound_ || !IsPlainDosFileName(dosName)) return {'!', '1', 0};
-    const platform::EntryFacts facts = folder_->Examine(dosName);
+    if (!IsPlainDosFileName(dosName)) return {'!', '1', 0};
+    const platform::EntryFacts facts = examine(dosName);
     switch (facts.kind) {
     case platform::EntryKind::File: return {'!', '1', facts.size};
     case platform::EntryKind::Folder:
@@ -94,6 +94,11 @@ ProbeResult VolumeProbe::ProbeDosFile(const std::string& dosName) {
     case platform::EntryKind::Failed: break;
     }
     return {'!', '1', 0};
+}
+
+ProbeResult VolumeProbe::ProbeDosFile(const std::string& dosName) {
+    if (!folderFound_) return {'!', '1', 0};
+    return ProbeEntry(dosName, [this](std::string_view name) { return folder_->Examine(name); });
 }
 
 std::string BuildEntryRow(const ProbeResult& probe, std::string_view amigaName, std::string_view dosShown) {

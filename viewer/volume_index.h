@@ -79,6 +79,12 @@ IndexRecord ReadIndexRecord(IndexBytes& index);
 // empty, not "." or "..", no separator, drive colon, wildcard or control code.
 bool IsPlainDosFileName(std::string_view name);
 
+// What an entry of the volume folder looks like from the facts the folder
+// gives: `examine` tells, for a DOS name, what the entry it means is. A name
+// that is not a plain file name of the folder is never examined.
+using EntryExaminer = std::function<platform::EntryFacts(std::string_view dosName)>;
+ProbeResult ProbeEntry(const std::string& dosName, const EntryExaminer& examine);
+
 // Probes the DOS files of one volume folder on this host.
 class VolumeProbe {
 public:

@@ -1,12 +1,13 @@
 // Any byte string as #KOA.VFS: the reader either fills the entry table or
 // ends with one of its fatal errors; then the table is sorted, listed and
 // indexed for the DIR-merged listing. Never a crash, a hang or a leak.
+// Everything comes from memory: the index and the volume folder it names.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+
+#include "platform/ascii_case.h"
+#include "platform/dos_folder.h"
 
 #include "viewer/dir_listing.h"
 #include "viewer/internal_listing.h"
@@ -33,32 +34,63 @@ private:
     std::size_t width_ = 0;
 };
 
-// A small volume folder: one file, one folder; made once per fuzzing run.
-zol::VolumeProbe& Probe() {
-    static zol::VolumeProbe* probe = [] {
-        char pattern[] = "/tmp/zol-fuzz-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        if (dir == nullptr) std::abort();
-        const std::filesystem::path volume(dir);
-        std::filesystem::create_directories(volume / "SOUNDS");
-        if (FILE* f = std::fopen((volume / "LETTER01.TXT").c_str(), "w")) {
-            std::fputs("letter", f);
-            std::fclose(f);
-        }
-        static const std::string path = volume.string() + "/";
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(path)); });
-        return new zol::VolumeProbe(path);
-    }();
-    return *probe;
+// The volume folder, held in memory: one entry of every kind the folder can
+// report. Looked up as the host folder is: the exact name first, then
+// without regard to ASCII letter case.
+platform::EntryFacts ExamineInMemory(std::string_view dosName) {
+    struct Entry {
+        std::string_view name;
+        platform::EntryFacts facts;
+    };
+    static constexpr Entry kEntries[] = {
+        {"LETTER01.TXT", {platform::EntryKind::File, 6, 0}},
+        {"HUGE.DAT", {platform::EntryKind::File, 123456789012ULL, 0}},
+        {"SOUNDS", {platform::EntryKind::Folder, 0, 0}},
+        {"LOCKED", {platform::EntryKind::Refused, 0, 0}},
+        {"BROKEN", {platform::EntryKind::Failed, 0, 0}},
+    };
+    for (const Entry& entry : kEntries) {
+        if (entry.name == dosName) return entry.facts;
+    }
+    for (const Entry& entry : kEntries) {
+        if (platform::SameIgnoringCase(entry.name, dosName)) return entry.facts;
+    }
+    return {platform::EntryKind::Missing, 0, 0};
+}
+
+// The index as the reader gets it, but for a record count that it accepts
+// and that is beyond the records the input could hold (a record is at least
+// 8 bytes): such a count only adds rows the reader never fills, all alike,
+// and is brought down to one more than the input could hold. The reader
+// then meets the end of the index exactly as it would, and the table stays
+// the size of the input: 16,382 copies of the same empty row cost a
+// hundred times as much to sort and list and find nothing new (the
+// full-size table is a unit test's).
+// (A lone byte is a count of 257 times its code, with nothing after it: such
+// a count is brought down to 0.)
+std::string IndexOfInput(const std::uint8_t* data, std::size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (size == 0) return bytes;
+    const std::uint32_t count = zol::WordFromBytes(bytes.substr(0, 2));
+    if (count > zol::kMaxEntries) return bytes;
+    if (size == 1) return std::string(1, '\0');
+    const std::size_t mostRecords = size / 8 + 1;
+    if (count > mostRecords) {
+        bytes[0] = static_cast<char>(mostRecords & 0xFF);
+        bytes[1] = static_cast<char>(mostRecords >> 8);
+    }
+    return bytes;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    zol::MemoryIndexBytes index(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string bytes = IndexOfInput(data, size);
+    zol::MemoryIndexBytes index(bytes);
     zol::EntryTable table;
     try {
-        zol::ReadIndexInto(index, [](const std::string& dosName) { return Probe().ProbeDosFile(dosName); }, table);
+        zol::ReadIndexInto(index, [](const std::string& dosName) { return zol::ProbeEntry(dosName, ExamineInMemory); },
+                           table);
     } catch (const zol::FatalError& error) {
         if (error.text != zol::kIllegalFunctionCall && error.text != zol::kSubscriptOutOfRange) __builtin_trap();
         return 0;

@@ -180,6 +180,93 @@ TEST_F(Signals, CleanUpAndEndBySignalEndsByThatSignal) {
     }
 }
 
+// Every signal whose default action ends the process, from outside the
+// program, gets the reaction: the clean-up runs and the program ends by that
+// signal. The others keep their default: the faults of the program's own
+// instructions (a handler could not return into them), SIGKILL, the
+// file-size limit (ignored on its own) and the signals that do not end it.
+TEST_F(Signals, EveryEndingSignalGetsTheReaction) {
+    const std::vector<int> ending = {SIGHUP,  SIGINT,    SIGQUIT,  SIGABRT, SIGUSR1,  SIGUSR2,  SIGPIPE,
+                                     SIGALRM, SIGTERM,   SIGXCPU,  SIGVTALRM, SIGPROF, SIGIO,  SIGSTKFLT,
+                                     SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    for (const int signalNumber : ending) {
+        SCOPED_TRACE(signalNumber);
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const int status = InChild([&] {
+            ::close(report[0]);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            platform::OnEveryEndingSignal(platform::CleanUpAndEndBySignal);
+            platform::RegisterExitHook([&] { (void)!::write(report[1], "c", 1); });
+            std::raise(signalNumber);
+            WaitQuietly(-1);
+            ::_exit(3);  // not reached
+        });
+        ::close(report[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(report[0], &byte, 1), 1) << "the clean-up did not run";
+        ::close(report[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+    }
+    // Whatever handles these (the default, or a sanitizer's own handler of
+    // faults) stays.
+    const std::vector<int> others = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS, SIGXFSZ,
+                                     SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
+    std::vector<struct sigaction> before(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) ::sigaction(others[i], nullptr, &before[i]);
+    platform::OnEveryEndingSignal(Record);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        struct sigaction now {};
+        ::sigaction(others[i], nullptr, &now);
+        EXPECT_EQ(now.sa_handler, before[i].sa_handler) << "signal " << others[i];
+    }
+    // One ignored at start stays ignored.
+    platform::ResetSignalsForTesting();
+    ::signal(SIGUSR2, SIG_IGN);
+    platform::OnEveryEndingSignal(Record);
+    struct sigaction usr2 {};
+    ::sigaction(SIGUSR2, nullptr, &usr2);
+    EXPECT_EQ(usr2.sa_handler, SIG_IGN);
+    ::signal(SIGUSR2, SIG_DFL);
+}
+
+bool gStoppedAndBack = false;
+void StopAndNote(int signalNumber) {
+    platform::StopBySignal(signalNumber);
+    gStoppedAndBack = true;
+}
+
+// A reaction to SIGTSTP that stops as the default would: the parent sees a
+// stopped child; continued, the child goes on and still has its reaction.
+TEST_F(Signals, StopBySignalStopsAndComesBack) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setpgid(0, 0);  // a group of its own whose parent is in this session: it may stop
+        platform::OnSignal(SIGTSTP, StopAndNote);
+        std::raise(SIGTSTP);
+        WaitQuietly(-1);
+        if (!gStoppedAndBack) ::_exit(4);
+        gStoppedAndBack = false;
+        std::raise(SIGTSTP);  // the reaction is still there: stops again
+        WaitQuietly(-1);
+        ::_exit(gStoppedAndBack ? 0 : 5);
+    }
+    for (int round = 0; round < 2; ++round) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "round " << round << ", status " << status;
+        EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+        ::kill(pid, SIGCONT);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Under a file-size limit a write fails with EFBIG instead of ending the
 // program, so that the program can report it.
 TEST_F(Signals, AFileSizeLimitIsAFailedWrite) {

@@ -48,6 +48,9 @@ TEST(KoacmdCommandLine, DirCommands) {
         {"dir >T \"A<B\"", true, false, "T", {"A<B"}, {}},
         {"dir >T \"A|MORE\"", true, false, "T", {"A|MORE"}, {}},
         {"dir >T \"A\tB\"", true, false, "T", {"A\tB"}, {}},
+        // Blanks at either end of a quoted word are part of the name.
+        {"dir >T \"VOL \" /-p", true, false, "T", {"VOL "}, {"/-p"}},
+        {"dir >T \" P/ \"", true, false, "T", {" P/ "}, {}},
         {"dir >\"T\tX\" V", true, false, "T\tX", {"V"}, {}},
         {"dir >T \"/P\" \"/-s\" \"/A:H\"", true, false, "T", {"/P", "/-s", "/A:H"}, {}},
         {"dir >T /\"P\"", true, false, "T", {"/P"}, {}},

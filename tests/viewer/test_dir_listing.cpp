@@ -221,9 +221,14 @@ TEST(BuildDirCommand, WordsWithMoreThanNameCharactersAreQuoted) {
         {"C:\\TMP\\ZOL1.TMP", "C:\\KOA\\TEMP", "dir >C:\\TMP\\ZOL1.TMP C:\\KOA\\TEMP /-p /-b /-w /-s"},
         {"T", "", "dir >T  /-p /-b /-w /-s"},
         {"/my temp\\Z.TMP", "/HOME/AMIGA VOL", "dir >\"/my temp\\Z.TMP\" \"/HOME/AMIGA VOL\" /-p /-b /-w /-s"},
-        // A blank only at the end stays outside, as DOS's interpreter dropped it.
-        {"T", "C:\\KOA\\TEMP ", "dir >T C:\\KOA\\TEMP  /-p /-b /-w /-s"},
-        {"T", "MY VOL ", "dir >T \"MY VOL\"  /-p /-b /-w /-s"},
+        // A blank at either end is part of the folder's name: quoted with it,
+        // so that DIR lists that folder and not its namesake without the blank.
+        {"T", "C:\\KOA\\TEMP ", "dir >T \"C:\\KOA\\TEMP \" /-p /-b /-w /-s"},
+        {"T", "MY VOL ", "dir >T \"MY VOL \" /-p /-b /-w /-s"},
+        {"T", "P/ ", "dir >T \"P/ \" /-p /-b /-w /-s"},
+        {"T", "VOL  ", "dir >T \"VOL  \" /-p /-b /-w /-s"},
+        {"T", " VOL", "dir >T \" VOL\" /-p /-b /-w /-s"},
+        {"T", " ", "dir >T \" \" /-p /-b /-w /-s"},
     };
     for (const auto& c : cases) EXPECT_EQ(BuildDirCommand(c.temp, c.directory), c.command) << c.directory;
 }

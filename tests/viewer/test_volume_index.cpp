@@ -198,6 +198,41 @@ TEST_F(Probe, ClassifiesEveryKindOfEntry) {
     }
 }
 
+// Every outcome the folder can report, and names that are never looked up,
+// with the folder's answers given directly (a refusal and a failure cannot
+// be made on a real folder when the tests run as root).
+TEST(ProbeEntry, EveryOutcomeOfTheFolder) {
+    using platform::EntryKind;
+    struct Case {
+        std::string name;
+        EntryKind kind;
+        std::uint64_t size;
+        ProbeResult expected;
+        bool examined;
+    };
+    const std::vector<Case> cases = {
+        {"FILE.TXT", EntryKind::File, 321, {'!', '1', 321}, true},
+        {"SUB", EntryKind::Folder, 0, {' ', '1', 0}, true},
+        {"LOCKED", EntryKind::Refused, 0, {' ', '1', 0}, true},
+        {"GONE.TXT", EntryKind::Missing, 0, {'#', '0', 0}, true},
+        {"BROKEN", EntryKind::Failed, 0, {'!', '1', 0}, true},
+        {"..\\FILE.TXT", EntryKind::File, 321, {'!', '1', 0}, false},
+        {"*.TXT", EntryKind::Missing, 0, {'!', '1', 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> asked;
+        const ProbeResult r = ProbeEntry(c.name, [&](std::string_view name) {
+            asked.emplace_back(name);
+            return platform::EntryFacts{c.kind, c.size, 0};
+        });
+        EXPECT_EQ(r.marker, c.expected.marker);
+        EXPECT_EQ(r.presentFlag, c.expected.presentFlag);
+        EXPECT_EQ(r.size, c.expected.size);
+        EXPECT_EQ(asked, c.examined ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(Probe, EachProbeStandsAlone) {
     // A missing entry between two present ones does not change them.
     VolumeProbe probe("V:\\");

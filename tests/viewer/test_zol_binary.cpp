@@ -346,6 +346,38 @@ TEST_F(ZolWithKoacmd, FoldersWithBlanksInTheirNames) {
     EXPECT_FALSE(fs::exists(dir / "my")) << "DIR's output went to the first word of TEMP";
 }
 
+// A blank at either end of a folder's name is part of the name: DIR lists
+// that folder, not its namesake without the blank beside it.
+TEST_F(ZolWithKoacmd, FolderNamesEndingInABlank) {
+    struct Case {
+        std::string folder;    // where the volume goes, below the scratch folder
+        std::string argument;  // zol's argument, from the scratch folder
+        std::string decoy;     // the namesake without the blank
+    };
+    const std::vector<Case> cases = {
+        {"Vol ", "Vol ", "Vol"},
+        {"P/ ", "P/ ", "P"},
+        {"Q/Vol  ", "q\\vol  ", "Q/Vol"},
+        {"Abs ", (dir / "Abs ").string(), "Abs"},
+    };
+    fs::create_directories(dir / "P");
+    fs::create_directories(dir / "Q");
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.argument + "'");
+        fs::rename(dir / "Vol", dir / c.folder);
+        fs::create_directories(dir / c.decoy);
+        WriteFile(dir / c.decoy / "DECOY.TXT", "not the volume");
+        RunOptions o = options;
+        o.workDir = dir.path();
+        const RunResult r = Zol({c.argument}, o);
+        ExpectMergedListing(r);
+        EXPECT_EQ(r.out.find("DECOY"), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::is_empty(dir / "temp"));
+        fs::remove(dir / c.decoy / "DECOY.TXT");
+        fs::rename(dir / c.folder, dir / "Vol");
+    }
+}
+
 TEST_F(ZolWithKoacmd, PauseSwitchAloneListsTheCurrentFolder) {
     options.workDir = dir / "Vol";
     ExpectMergedListing(Zol({"/p"}, options));

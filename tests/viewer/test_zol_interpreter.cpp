@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -82,6 +83,9 @@ TEST_F(ZolInterpreter, AnInterpreterThatListedNothingIsAFatalError) {
          kTarget + "printf 'FILE10   TXT       100 01-01-26  9:05a\\r\\n' > \"$t\"\nkill -TERM $$\n", true},
         {"koacmd does not understand the command", "exec \"$KOACMD\" /C 'frobnicate'\n", true},
         {"koacmd cannot write its output", "exec \"$KOACMD\" /C 'dir >/no/such/folder/out.txt'\n", true},
+        // koacmd's own failures are failures whatever stands in the file.
+        {"koacmd does not understand the command after a listing was written",
+         kTarget + "\"$KOACMD\" /C \"dir >$t\"\nexec \"$KOACMD\" /C 'frobnicate'\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,6 +135,62 @@ TEST_F(ZolInterpreter, ListingCutByAFileSizeLimitIsAFatalError) {
     EXPECT_TRUE(fs::is_empty(dir / "temp"));
 }
 
+// koacmd stops with "cannot write DIR's output" when the disk of the
+// temporary file fills: a listing that fell short is never listed as if it
+// were whole, whether the limit is the interpreter's alone or the disk's.
+TEST_F(ZolInterpreter, ListingCutByAFullDiskIsAFatalError) {
+    // A file-size limit of 512 bytes that only the interpreter has: zol
+    // itself sees no limit.
+    WriteScript(dir / "cmd", "ulimit -f 1\nexec \"$KOACMD\" \"$@\"\n");
+    RunOptions o = options;
+    o.setEnv["COMSPEC"] = (dir / "cmd").string();
+    const RunResult r = Zol(o);
+    EXPECT_EQ(r.exitCode, 255);
+    // koacmd's own complaint comes first.
+    EXPECT_TRUE(r.err.ends_with("zol: Disk full\n")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+}
+
+// TEMP on a file system of its own that is (nearly) full: a tmpfs of one
+// page, mounted in a mount namespace of the run's own, so that nothing
+// outlives the run. Needs the right to mount (root, as the tests run in CI).
+TEST_F(ZolInterpreter, TemporaryFolderOnAFullFileSystem) {
+    // A listing longer than the page: 150 entries more.
+    for (int i = 0; i < 150; ++i) WriteFile(dir / "Vol" / ("MORE" + std::to_string(100 + i) + ".TXT"), "x");
+    struct Case {
+        const char* what;
+        int fillerBytes;  // written to the file system before zol starts
+    };
+    const std::vector<Case> cases = {
+        {"the listing fills the disk part way through", 0},
+        {"the disk is full before the listing starts", 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "marks");
+        fs::create_directories(dir / "marks");
+        const std::string script =
+            "mount -t tmpfs -o size=4k tmpfs \"$TEMP\" || exit 77\n"
+            "head -c " + std::to_string(c.fillerBytes) + " /dev/zero > \"$TEMP/FILLER\"\n"
+            "/usr/bin/setsid -w \"$ZOL\" \"$VOL\"\nstatus=$?\n"
+            "ls -A \"$TEMP\" > \"$MARKS/left\"\nexit $status\n";
+        RunOptions o = options;
+        o.setEnv["ZOL"] = BinPath("zol");
+        o.setEnv["VOL"] = (dir / "Vol").string();
+        const RunResult r = testsupport::Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, o);
+        if (r.exitCode == 77 || (r.exitCode != 0 && !fs::exists(dir / "marks" / "left"))) {
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+        }
+        EXPECT_EQ(r.exitCode, 255);
+        // koacmd's own complaint comes first.
+        EXPECT_TRUE(r.err.ends_with("zol: Disk full\n")) << r.err;
+        EXPECT_EQ(r.out, "");
+        // Only the filler is left: zol removed its temporary file.
+        EXPECT_EQ(testsupport::ReadFile(dir / "marks" / "left"), "FILLER\n");
+    }
+}
+
 // Whether a process has ended (gone, or a zombie nobody collects).
 bool Ended(pid_t pid) {
     std::string stat;
@@ -148,6 +208,8 @@ pid_t StartZol(const std::vector<std::string>& environment, const std::string& v
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::setsid();
+    const rlimit noCore{0, 0};  // SIGQUIT's default would leave a core file
+    ::setrlimit(RLIMIT_CORE, &noCore);
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
     ::dup2(devNull, 1);
@@ -159,10 +221,11 @@ pid_t StartZol(const std::vector<std::string>& environment, const std::string& v
     ::_exit(127);
 }
 
-// SIGTERM or SIGHUP that reaches zol alone, at any moment of a run with a
-// slow interpreter: zol ends the interpreter and waits for it before it
-// removes its temporary file, so that nothing creates the file again
-// afterwards, and it ends by the same signal.
+// A signal that ends zol (SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, ...)
+// and reaches zol alone, at any moment of a run with a slow interpreter: zol
+// ends the interpreter and waits for it before it removes its temporary
+// file, so that nothing creates the file again afterwards, and it ends by the
+// same signal.
 TEST_F(ZolInterpreter, SignalToZolAloneLeavesNoTemporaryFile) {
     // The interpreter notes its process, waits a little, then runs DIR.
     WriteScript(dir / "slowcmd", "echo $$ > \"$MARKS/$$\"\nsleep 0.2\nexec \"$KOACMD\" \"$@\"\n");
@@ -171,10 +234,11 @@ TEST_F(ZolInterpreter, SignalToZolAloneLeavesNoTemporaryFile) {
         "KOACMD=" + BinPath("koacmd"), "MARKS=" + (dir / "marks").string()};
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delayMs(0, 120);
-    constexpr int kTries = 24;
+    const std::vector<int> signals = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGRTMIN};
+    const int kTries = 5 * static_cast<int>(signals.size());
     int interpreterRuns = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const int signalNumber = attempt % 2 == 0 ? SIGTERM : SIGHUP;
+        const int signalNumber = signals[static_cast<std::size_t>(attempt) % signals.size()];
         SCOPED_TRACE("try " + std::to_string(attempt) + ", signal " + std::to_string(signalNumber));
         const pid_t zol = StartZol(environment, (dir / "Vol").string());
         ASSERT_GT(zol, 0);

@@ -113,14 +113,75 @@ TEST_F(Tmux, PauseWithTheOutputInAFile) {
     EXPECT_EQ(Screen().find("Press the any key"), std::string::npos);
 }
 
-TEST_F(Tmux, CtrlCDuringThePauseRestoresTheTerminal) {
+// Ctrl-C or Ctrl-\ at the pause ends zol by its signal; the terminal is
+// restored and, in the DIR-merged listing, the temporary file that the
+// listing was being read from is gone.
+TEST_F(Tmux, EndingKeysDuringThePauseCleanUp) {
     const fs::path vol = MakeVolume(30);
-    Start(vol.string() + "# /P");
-    ASSERT_TRUE(WaitForScreen("Press the any key to continue...")) << Screen();
-    ASSERT_TRUE(zol_->SendKeys("C-c"));
-    ASSERT_TRUE(WaitForFile(dir / "rc")) << Screen();
-    EXPECT_EQ(ReadFile(dir / "rc"), "130\n");
+    const bool withInterpreter = fs::exists(BinPath("koacmd"));
+    fs::create_directories(dir / "temp");
+    struct Case {
+        const char* key;
+        const char* mode;  // the listing suffix
+        int rc;
+    };
+    const std::vector<Case> cases = {
+        {"C-c", "#", 130},
+        {"C-c", "", 130},
+        {"C-\\", "", 131},
+        {"C-\\", ".", 131},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.mode).empty() && !withInterpreter) continue;
+        SCOPED_TRACE(std::string(c.key) + " in mode '" + c.mode + "'");
+        zol_.reset();  // the last run's window goes before its notes are reused
+        // The window's shell, which gets Ctrl-\ too, stays (as it does for Ctrl-C).
+        Start(vol.string() + c.mode + " /P", "trap : QUIT\nulimit -c 0\nunset COMSPEC\nexport TEMP=" +
+                                                 testsupport::Quoted((dir / "temp").string()));
+        ASSERT_TRUE(WaitForScreen("Press the any key to continue...")) << Screen();
+        if (std::string(c.mode).empty()) {
+            EXPECT_FALSE(fs::is_empty(dir / "temp")) << "DIR's output is being listed";
+        }
+        ASSERT_TRUE(zol_->SendKeys(c.key));
+        ASSERT_TRUE(WaitForFile(dir / "rc")) << Screen();
+        EXPECT_EQ(ReadFile(dir / "rc"), std::to_string(c.rc) + "\n");
+        EXPECT_EQ(ReadFile(dir / "before"), ReadFile(dir / "after"));
+        EXPECT_TRUE(fs::is_empty(dir / "temp"));
+    }
+}
+
+// Ctrl-Z at the pause stops zol; the shell has the terminal meanwhile, in
+// its own mode. After `fg` zol takes its key mode again: one key, no line
+// end and no echo, ends the pause.
+TEST_F(Tmux, StopAndContinueAtThePause) {
+    const fs::path vol = MakeVolume(30);
+    // An interactive shell with job control, so that Ctrl-Z stops zol and
+    // `fg` continues it.
+    testsupport::TmuxSession t("exec /bin/bash --norc --noprofile -i", testsupport::TerminalIn(dir.path()));
+    ASSERT_TRUE(t.Started());
+    const std::string tty = testsupport::Lines(t.Command({"display-message", "-p", "#{pane_tty}"}).out).at(0);
+    const auto inKeyMode = [&] {
+        return testsupport::Shell("stty -F " + tty + " -a").find("-icanon") != std::string::npos;
+    };
+    t.SendText("PS1='$ '; export NO_COLOR=1; stty -g > before\n");
+    ASSERT_TRUE(t.WaitFor([&] { return fs::exists(dir / "before"); }));
+    // zol alone on its line: a stopped job would let the rest of a line run.
+    t.SendText(BinPath("zol") + " " + vol.string() + ". /P\n");
+    ASSERT_TRUE(t.WaitForText("Press the any key to continue...")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor(inKeyMode));
+    t.SendKeys("C-z");
+    ASSERT_TRUE(t.WaitForText("Stopped")) << t.ScreenText();
+    t.SendText("fg\n");
+    ASSERT_TRUE(t.WaitFor(inKeyMode)) << "zol's key mode did not come back";
+    t.SendKeys("x");
+    ASSERT_TRUE(t.WaitForText("Entry 30")) << t.ScreenText();
+    t.SendText("echo rc=$?; stty -g > after\n");
+    ASSERT_TRUE(t.WaitForText("rc=0")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor([&] { return fs::exists(dir / "after"); }));
     EXPECT_EQ(ReadFile(dir / "before"), ReadFile(dir / "after"));
+    // The key was neither echoed nor left for the shell.
+    EXPECT_EQ(t.ScreenText().find("$ x"), std::string::npos) << t.ScreenText();
+    EXPECT_EQ(t.ScreenText().find("x$ "), std::string::npos) << t.ScreenText();
 }
 
 TEST_F(Tmux, ColoursOnATerminal) {

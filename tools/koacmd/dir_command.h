@@ -5,14 +5,9 @@
 #include <string>
 
 #include "tools/koacmd/command_line.h"
+#include "tools/koacmd/exit_codes.h"
 
 namespace koacmd {
-
-// Exit codes of the interpreter.
-inline constexpr int kExitListed = 0;          // the listing was written
-inline constexpr int kExitDirFailed = 1;       // DIR wrote a message instead (File not found, ...)
-inline constexpr int kExitNotUnderstood = 2;   // "Bad command or file name", wrong arguments
-inline constexpr int kExitOutputFailed = 3;    // the redirection target could not be created or written
 
 struct DirResult {
     std::string output;  // DIR's output, every line ended by CR LF
