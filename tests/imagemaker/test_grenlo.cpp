@@ -66,7 +66,7 @@ std::string Join(const std::vector<std::string>& words) {
 TEST(GrenloUsage, WrongOrMissingArgumentsShowTheUsageText) {
     const std::vector<std::vector<std::string>> calls = {
         {}, {"x"}, {"hf"}, {"hf", "0"}, {"hf", "abc"}, {"hf", "-5"}, {"hf", ""},
-        {"hf", "0K"}, {"hf", "M"}, {"hf", "-31k"}, {"-h"}, {"--Help"}, {"-help"}, {"--versio"},
+        {"hf", "0K"}, {"hf", "M"}, {"hf", "-31k"}, {"hf", "-h"}, {"-H"}, {"--Help"}, {"-help"}, {"--versio"},
         {"hf", "-32766"}, {"HF", "  -16384"}, {"hff", "16384"}, {"h", "16384"}, {""},
         {"16384"}, {"d"}, {"dff"}, {"/?"},
     };
@@ -112,7 +112,9 @@ TEST(GrenloImages, MakesTheChosenImageOfTheRightLength) {
         {{"hf", "1", "hf", "999999"}, "hardfile", 16384},
         {{"hf", "10M"}, "hardfile", 10485760},
         {{"HF", "17k"}, "hardfile", 32768},
-        {{"hf", "10MB"}, "hardfile", 16384},
+        {{"hf", "10MB"}, "hardfile", 10010624},
+        {{"hf", "1.5M"}, "hardfile", 1572864},
+        {{"hf", "100KiB"}, "hardfile", 114688},
         {{"df"}, "diskfile", 901120},
         {{"DF"}, "diskfile", 901120},
         {{"dF", "16384"}, "diskfile", 901120},
