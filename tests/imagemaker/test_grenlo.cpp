@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -421,6 +422,10 @@ TEST(GrenloFailures, FaultAtEachStepKeepsTheOldImage) {
         const std::string fault = c.fault;
         RunOptions options;
         options.workDir = dir.path();
+        // A sanitizer build's leak check cannot run under ptrace; the rest
+        // of its checks can.
+        const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        options.setEnv["ASAN_OPTIONS"] = std::string(sanitizerOptions ? sanitizerOptions : "") + ":detect_leaks=0";
         const RunResult r = testsupport::Run({"/usr/bin/timeout", "20", "/usr/bin/strace", "-o", "/dev/null", "-e", "trace=" + fault.substr(0, fault.find(':')),
                                  "-e", "inject=" + fault, testsupport::BinPath("grenlo"), "hf", "1M"},
                                 options);
