@@ -8,18 +8,51 @@ namespace imagemaker {
 
 namespace {
 
-// K, M or G in either case: KiB, MiB or GiB. Any other character: 1.
-std::int64_t UnitMultiplier(char c) {
-    switch (platform::LowerAscii(c)) {
-        case 'k': return std::int64_t{1} << 10;
-        case 'm': return std::int64_t{1} << 20;
-        case 'g': return std::int64_t{1} << 30;
-        default: return 1;
-    }
-}
-
 bool IsWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The multiplier a unit names, in any letter case: K, M, G and KiB, MiB,
+// GiB count powers of 1024, KB, MB, GB powers of 1000. 0 for anything
+// else, including an empty text.
+std::int64_t UnitMultiplier(std::string_view unit) {
+    if (unit.empty()) return 0;
+    int power = 0;
+    switch (platform::LowerAscii(unit[0])) {
+        case 'k': power = 1; break;
+        case 'm': power = 2; break;
+        case 'g': power = 3; break;
+        default: return 0;
+    }
+    const std::string_view rest = unit.substr(1);
+    std::int64_t base = 0;
+    if (rest.empty() || platform::SameIgnoringCase(rest, "ib")) {
+        base = 1024;
+    } else if (platform::SameIgnoringCase(rest, "b")) {
+        base = 1000;
+    } else {
+        return 0;
+    }
+    std::int64_t multiplier = 1;
+    for (int i = 0; i < power; ++i) multiplier *= base;
+    return multiplier;
+}
+
+// The bytes that the decimal fraction `digits` (the digits after the point)
+// of a unit of `multiplier` bytes makes, rounded up to a whole byte. Exact
+// for any number of digits: the digits are multiplied from the last one
+// up, as on paper, and only the carry into the whole bytes is kept.
+std::int64_t FractionBytes(std::string_view digits, std::int64_t multiplier) {
+    std::int64_t carry = 0;
+    bool partOfAByte = false;
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        const std::int64_t product = (digits[i] - '0') * multiplier + carry;
+        if (product % 10 != 0) partOfAByte = true;
+        carry = product / 10;
+    }
+    return carry + (partOfAByte ? 1 : 0);
 }
 
 }  // namespace
@@ -40,14 +73,30 @@ std::int32_t ConvertSizeText(std::string_view text) {
     // runs cannot overflow it; the limit is applied at the end.
     constexpr std::int64_t kCap = std::int64_t{1} << 32;
     std::int64_t magnitude = 0;
-    const std::size_t firstDigit = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const std::size_t wholeStart = i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
         magnitude = magnitude * 10 + (text[i] - '0');
         if (magnitude > kCap) magnitude = kCap;
     }
-    // A unit letter that ends the text right after the digits multiplies
-    // them; the capped magnitude times 2^30 still fits in 64 bits.
-    if (i > firstDigit && i + 1 == text.size()) magnitude *= UnitMultiplier(text[i]);
+    const std::size_t wholeEnd = i;
+    // A unit that ends the text, after the digits and an optional decimal
+    // fraction, counts the number in that unit ("1.5G"). Without one, only
+    // the digits before the first other character count ("12abc" is 12).
+    std::string_view fraction;
+    std::size_t unitStart = wholeEnd;
+    if (unitStart < text.size() && text[unitStart] == '.') {
+        std::size_t end = unitStart + 1;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        fraction = text.substr(unitStart + 1, end - unitStart - 1);
+        unitStart = end;
+    }
+    if (wholeEnd > wholeStart || !fraction.empty()) {
+        if (const std::int64_t multiplier = UnitMultiplier(text.substr(unitStart)); multiplier != 0) {
+            // The capped magnitude times 2^30, plus less than 2^30, still
+            // fits in 64 bits.
+            magnitude = magnitude * multiplier + FractionBytes(fraction, multiplier);
+        }
+    }
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();

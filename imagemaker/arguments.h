@@ -26,10 +26,13 @@ bool IsKeyword(std::string_view argument, std::string_view keyword);
 
 // The size text as a signed 32-bit decimal number: leading white space,
 // one optional sign, digits up to the first other character; no digits
-// give 0, values beyond the 32-bit range give the nearest limit. A K, M or
-// G (either case) right after the digits and ending the text counts the
-// number in KiB, MiB or GiB ("10M" is 10485760); after that letter anything
-// more ("10MB", "10Mx") is no unit, and the digits alone count.
+// give 0, values beyond the 32-bit range give the nearest limit. A unit
+// that ends the text, right after the digits or after digits with a
+// decimal fraction, counts the number in that unit, in any letter case:
+// K, M, G and KiB, MiB, GiB are powers of 1024, KB, MB, GB powers of 1000
+// ("10M" is 10485760, "1.5K" 1536, "200MB" 200000000); a fraction of a
+// byte counts as a whole one. Anything else after the digits ("10MBx",
+// "10T", "10M ") is no unit, and the digits before it alone count.
 std::int32_t ConvertSizeText(std::string_view text);
 
 // ((n + 16383) / 16384) * 16384 in signed 32-bit arithmetic: the addition

@@ -9,9 +9,9 @@ namespace imagemaker {
 
 enum class ImageOutcome {
     Made,           // the file was made and closed
-    CannotCreate,   // the file could not be created or truncated; `error` says why
+    CannotCreate,   // the file could not be created, opened or renamed; `error` says why
     NotRegular,     // the name is a FIFO, device or socket: refused, left alone
-    WriteFailed,    // the last byte could not be written, or the close failed
+    WriteFailed,    // the last byte could not be written, or the flush or the close failed
 };
 
 struct ImageResult {
@@ -25,9 +25,14 @@ struct ImageResult {
 // `name` itself, the name a new file gets.
 std::string ImageFileName(const char* name);
 
-// Creates `fileName` (truncating any regular file of that name), moves the
-// write position to `size` - 1 and writes one byte of 0. `size` is at least
-// 1. A FIFO, device or socket of that name is refused without waiting.
+// Makes `fileName` a file of `size` bytes (at least 1) whose only written
+// byte, the last, is 0. The new file is made beside the old one under a
+// unique name of its own and renamed over it once it is whole, with the old
+// one's permissions; a link is followed to the file it leads to. Any
+// failure, or a signal that ends the program on the way, removes the new
+// file and leaves the old one as it was. A read-only file is refused; in a
+// folder that takes no new file, a file the user may write is made in
+// place. A FIFO, device or socket of that name is refused without waiting.
 ImageResult MakeImage(const std::string& fileName, std::int32_t size);
 
 }  // namespace imagemaker

@@ -1,5 +1,6 @@
 #include "platform/terminal_renderer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,9 +24,35 @@ bool LargeEnough(const TerminalSize& size) {
 }
 
 std::string TooSmallText(const TerminalSize& size) {
-    return "This program needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
-           std::to_string(kLeastTerminalRows) + " characters; this one is " + std::to_string(size.columns) +
-           " x " + std::to_string(size.rows) + ". Please make it larger.";
+    const std::string text = "This program needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
+                             std::to_string(kLeastTerminalRows) + " characters; this one is " +
+                             std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                             ". Please make it larger.";
+    // Word-wrapped onto lines that fit the terminal's width, so that no line
+    // breaks inside a word; a word wider than the terminal is cut.
+    const std::size_t width = size.columns > 0 ? static_cast<std::size_t>(size.columns) : text.size();
+    std::string wrapped;
+    std::size_t lineLength = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        std::string_view word = std::string_view(text).substr(at, end - at);
+        at = end + 1;
+        while (!word.empty()) {
+            if (lineLength > 0 && lineLength + 1 + word.size() <= width) {
+                wrapped += ' ';
+                ++lineLength;
+            } else if (lineLength > 0) {
+                wrapped += '\n';
+                lineLength = 0;
+            }
+            const std::string_view piece = word.substr(0, width);
+            wrapped += piece;
+            lineLength += piece.size();
+            word.remove_prefix(piece.size());
+        }
+    }
+    return wrapped;
 }
 
 namespace {
@@ -41,7 +68,17 @@ std::string TerminalRenderer::RenderTooSmall(const TerminalSize& size) {
     tooSmallShown_ = true;
     valid_ = false;
     size_ = size;
-    return "\x1b[0m\x1b[H\x1b[2J" + TooSmallText(size);
+    // Each line from the first column of its own row, whatever the
+    // terminal's line mode.
+    std::string out = "\x1b[0m\x1b[H\x1b[2J";
+    const std::string text = TooSmallText(size);
+    int row = 1;
+    for (std::size_t at = 0; at < text.size(); ++row) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out += MoveTo(1, row) + text.substr(at, end - at);
+        at = end + 1;
+    }
+    return out;
 }
 
 std::string TerminalRenderer::Render(const ScreenModel& model, const TerminalSize& size) {

@@ -25,7 +25,8 @@ constexpr int kLeastTerminalRows = 24;
 
 bool LargeEnough(const TerminalSize& size);
 
-// The text shown on a terminal that is too small.
+// The text shown on a terminal that is too small, word-wrapped to its
+// width: lines ended by '\n'.
 std::string TooSmallText(const TerminalSize& size);
 
 // Turns the screen model into terminal output, remembering what the

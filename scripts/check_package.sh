@@ -2,10 +2,14 @@
 # Builds the Debian package from the release build (cpack -G DEB) and checks
 # it as a user would meet it:
 #   - its name, fields and Depends;
-#   - the files it holds (dpkg-deb -c): exactly the programs, their man pages
-#     and the documents, owned by root, the programs stripped;
+#   - the files it holds (dpkg-deb -c): exactly the programs, their man pages,
+#     their bash completion and the documents, owned by root, the programs
+#     stripped;
+#   - who made it: the maintainer and the copyright are the KOA tools
+#     developers';
 #   - extracted (dpkg-deb -x) into a scratch folder, every program answers
-#     --version from there, pelk's --help names the guide that the package
+#     --version from there (with the same copyright), each completion file
+#     registers its program's completion in bash, pelk's --help names the guide that the package
 #     holds, and zol lists a sample volume in its default mode with COMSPEC
 #     unset (so it must find the extracted koacmd beside itself);
 #   - lintian reports no error.
@@ -53,12 +57,15 @@ grep -Eq "^project\(koa_tools VERSION ${upstream//./\\.} " CMakeLists.txt || fai
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" =~ (^|, )libc6\ \(\>=\ [0-9] ]] || fail "Depends ($depends) does not name libc6 with a version (dpkg-shlibdeps)"
 [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "the Description has no long text"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ "$maintainer" == "the KOA tools developers <"*">" ]] || fail "the maintainer is \"$maintainer\", not the KOA tools developers"
 
 # The files it holds: exactly these, owned by root.
 expected=$(
     for p in "${programs[@]}"; do
         echo "./usr/bin/$p"
         echo "./usr/share/man/man1/$p.1.gz"
+        echo "./usr/share/bash-completion/completions/$p"
     done
     for d in README.md PELK.DOC copyright changelog.Debian.gz; do
         echo "./usr/share/doc/koa-tools/$d"
@@ -85,10 +92,18 @@ for p in "${programs[@]}"; do
     [ -x "$bin/$p" ] || continue
     first=$("$bin/$p" --version < /dev/null 2>&1 | head -n 1) || true
     [ "$first" = "$p (KOA tools) $upstream" ] || fail "$p --version says \"$first\", not \"$p (KOA tools) $upstream\""
+    second=$("$bin/$p" --version < /dev/null 2>&1 | sed -n 2p) || true
+    [ "$second" = "Copyright (C) the KOA tools developers" ] || fail "$p --version's copyright says \"$second\""
+    completion=$tree/root/usr/share/bash-completion/completions/$p
+    registered=$(bash --norc --noprofile -c 'source "$1" && complete -p "$2"' bash "$completion" "$p" 2>&1) || true
+    [[ "$registered" == "complete -F "*" $p" ]] || fail "usr/share/bash-completion/completions/$p registers no completion for $p: $registered"
     file -b "$bin/$p" | grep -q ", stripped" || fail "usr/bin/$p is not stripped"
     page=$(zcat "$tree/root/usr/share/man/man1/$p.1.gz" 2>/dev/null) || true
     grep -q "^\.\(TH\|Dt\) " <<< "$page" || fail "usr/share/man/man1/$p.1.gz is not a man page"
 done
+copyright=$tree/root/usr/share/doc/koa-tools/copyright
+grep -q "^Copyright: .* the KOA tools developers$" "$copyright" || fail "the copyright file does not name the KOA tools developers"
+! grep -qi "ZOL developers" "$copyright" || fail "the copyright file still names the ZOL developers"
 guide=$("$bin/pelk" --help 2>/dev/null | sed -n 's/.*guide: \(.*PELK\.DOC\)$/\1/p') || true
 [ "$guide" = "$tree/root/usr/share/doc/koa-tools/PELK.DOC" ] || fail "pelk --help names the guide as \"$guide\", not the installed PELK.DOC"
 

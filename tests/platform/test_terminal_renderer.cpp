@@ -204,6 +204,50 @@ TEST(TerminalRenderer, LastFrameOnTwentyFourRowsKeepsTheTopWhenTheCursorIsAbove2
     EXPECT_TRUE(t.cursorVisible);
 }
 
+// The message is word-wrapped to the terminal's width: every line fits,
+// no word is broken where it fits on a line of its own, and the lines
+// read together are the one sentence.
+TEST(TerminalRenderer, TooSmallMessageFitsTheWidth) {
+    struct Case {
+        TerminalSize size;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {{60, 20}, 2}, {{79, 30}, 2}, {{79, 23}, 2}, {{40, 10}, 3}, {{30, 24}, 4}, {{11, 8}, 11}, {{200, 10}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows));
+        const std::string text = platform::TooSmallText(c.size);
+        const std::string sentence = "This program needs a terminal of at least 80 x 24 characters; this one is " +
+                                     std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows) +
+                                     ". Please make it larger.";
+        std::vector<std::string> lines;
+        for (std::size_t at = 0;;) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        EXPECT_EQ(lines.size(), c.lines) << text;
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), static_cast<std::size_t>(c.size.columns)) << line;
+            EXPECT_FALSE(line.empty());
+            EXPECT_NE(line.front(), ' ') << line;
+            EXPECT_NE(line.back(), ' ') << line;
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(joined, sentence);
+    }
+    // Narrower than a word: the word is cut, and every line still fits.
+    const std::string narrow = platform::TooSmallText(TerminalSize{4, 3});
+    for (std::size_t at = 0; at < narrow.size();) {
+        const std::size_t end = std::min(narrow.find('\n', at), narrow.size());
+        EXPECT_LE(end - at, 4u) << narrow;
+        at = end + 1;
+    }
+}
+
 TEST(TerminalRenderer, TooSmallSaysHowLargeItMustBe) {
     TerminalRenderer r(true);
     EXPECT_FALSE(platform::LargeEnough(TerminalSize{79, 25}));
@@ -216,7 +260,15 @@ TEST(TerminalRenderer, TooSmallSaysHowLargeItMustBe) {
     // Large enough again: the screen is drawn in full.
     ScreenModel s = SampleScreen();
     FakeTerminal t(80, 25);
-    t.Play("\x1b[2J" + out.substr(out.find("This")));  // the message is on the terminal
+    t.Play(out);  // the message is on the terminal, each line on a row of its own
+    const auto rowText = [&](int row) {
+        std::string text;
+        for (int c = 0; c < 60; ++c) text += t.text[row][c];
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(rowText(0), "This program needs a terminal of at least 80 x 24");
+    EXPECT_EQ(rowText(1), "characters; this one is 60 x 20. Please make it larger.");
+    EXPECT_EQ(rowText(2), "");
     t.Play(r.Render(s, TerminalSize{80, 25}));
     ExpectShows(t, s, 1, true);
 }

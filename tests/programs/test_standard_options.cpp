@@ -52,7 +52,7 @@ TEST(StandardOptions, VersionNamesTheProgramTheSuiteAndTheProjectVersion) {
             EXPECT_EQ(r.exitCode, 0);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(FirstLine(r.out), program + " (KOA tools) " + std::string(koa::kVersion));
-            EXPECT_NE(r.out.find("\nCopyright (C) the ZOL developers\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("\nCopyright (C) the KOA tools developers\n"), std::string::npos) << r.out;
             EXPECT_TRUE(FolderEntries(dir.path()).empty()) << testing::PrintToString(FolderEntries(dir.path()));
         }
     }
@@ -61,8 +61,9 @@ TEST(StandardOptions, VersionNamesTheProgramTheSuiteAndTheProjectVersion) {
 TEST(StandardOptions, HelpShowsTheUsageAndTheStandardOptions) {
     for (const std::string program : kPrograms) {
         for (const std::vector<std::string>& arguments :
-             {std::vector<std::string>{"--help"}, std::vector<std::string>{"--help", "df", "/P"}}) {
-            SCOPED_TRACE(program + " with " + std::to_string(arguments.size()) + " argument(s)");
+             {std::vector<std::string>{"--help"}, std::vector<std::string>{"--help", "df", "/P"},
+              std::vector<std::string>{"-h"}, std::vector<std::string>{"-h", "df", "/P"}}) {
+            SCOPED_TRACE(program + " " + arguments[0] + " with " + std::to_string(arguments.size()) + " argument(s)");
             ScratchDir dir;
             const RunResult r = RunInEmptyFolder(dir, program, arguments);
             EXPECT_EQ(r.exitCode, 0);
@@ -74,6 +75,27 @@ TEST(StandardOptions, HelpShowsTheUsageAndTheStandardOptions) {
             EXPECT_TRUE(FolderEntries(dir.path()).empty()) << testing::PrintToString(FolderEntries(dir.path()));
         }
     }
+}
+
+// "-h" is "--help" word for word, as the first argument only; anywhere
+// else it belongs to the program's own command line.
+TEST(StandardOptions, ShortHelpIsTheSameAsLongHelp) {
+    for (const std::string program : kPrograms) {
+        SCOPED_TRACE(program);
+        ScratchDir dir;
+        const RunResult longHelp = RunInEmptyFolder(dir, program, {"--help"});
+        const RunResult shortHelp = RunInEmptyFolder(dir, program, {"-h"});
+        EXPECT_EQ(shortHelp.exitCode, 0);
+        EXPECT_EQ(shortHelp.out, longHelp.out);
+        EXPECT_EQ(shortHelp.err, "");
+        EXPECT_TRUE(FolderEntries(dir.path()).empty()) << testing::PrintToString(FolderEntries(dir.path()));
+    }
+    // Not first: grenlo reads "-h" as a size of no digits and shows its
+    // usage text, not the help.
+    ScratchDir dir;
+    const RunResult later = RunInEmptyFolder(dir, "grenlo", {"hf", "-h"});
+    EXPECT_EQ(later.exitCode, 0);
+    EXPECT_EQ(later.out.rfind("Grenlo  Version 0.02", 0), 0u) << later.out;
 }
 
 // pelk's help says where its user's guide is; in the build folder the guide
@@ -113,7 +135,7 @@ TEST(StandardOptions, InstalledDocumentsLieBesideTheProgramsFolder) {
 // and a line on standard error, as a broken write ends any other output.
 TEST(StandardOptions, TextThatCannotBeWrittenGivesExitCode1) {
     for (const std::string program : kPrograms) {
-        for (const char* option : {"--help", "--version"}) {
+        for (const char* option : {"--help", "-h", "--version"}) {
             SCOPED_TRACE(program + " " + option);
             ScratchDir dir;
             RunOptions options;
