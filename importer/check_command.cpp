@@ -1,4 +1,5 @@
 // pelk --check: reads each file in batches through the image checker.
+// With --list, a DOS disk's files follow its line.
 #include "importer/check_command.h"
 
 #include <cerrno>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "importer/disk_listing.h"
 #include "importer/image_check.h"
+#include "platform/shown_name.h"
 #include "platform/whole_io.h"
 
 namespace pelk {
@@ -76,7 +79,14 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
 
 }  // namespace
 
-int RunCheckCommand(std::span<const std::string> files, std::ostream& out, std::ostream& err) {
+int RunCheckCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+    bool list = false;
+    std::size_t first = 0;
+    while (first < arguments.size() && (arguments[first] == "--list" || arguments[first] == "-l")) {
+        list = true;
+        ++first;
+    }
+    const std::span<const std::string> files = arguments.subspan(first);
     if (files.empty()) {
         err << "pelk: --check needs one or more image files: pelk --check FILE...\n";
         return 2;
@@ -87,11 +97,13 @@ int RunCheckCommand(std::span<const std::string> files, std::ostream& out, std::
         std::string reason;
         if (!CheckFile(path, report, reason)) {
             out.flush();
-            err << "pelk: " << path << ": " << reason << '\n';
+            err << "pelk: " << platform::ShownName(path) << ": " << reason << '\n';
             exitCode = 2;
             continue;
         }
         out << CheckLine(path, report) << '\n';
+        if (list && report.kind == ImageKind::Adf && report.adf.walked)
+            for (const std::string& line : DiskListingLines(report.adf.disk)) out << line << '\n';
         if (!VerdictGood(report.verdict) && exitCode == 0) exitCode = 1;
     }
     out.flush();

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -42,6 +43,7 @@ protected:
         testsupport::WriteFile(Path("swapped.rom"), AsString(swapped));
         testsupport::WriteFile(Path("noise.bin"), AsString(noise));
         testsupport::WriteFile(Path("empty.adf"), "");
+        testsupport::WriteFile(Path("PELK.CFG"), std::string(settings));
         std::filesystem::create_directory(Path("folder"));
         ::mkfifo(Path("pipe").c_str(), 0600);
     }
@@ -66,6 +68,7 @@ protected:
     }
 
     static testsupport::ScratchDir* dir;
+    static constexpr std::string_view settings = "115200\r\n1\r\n100\r\n1\r\n";
     static Bytes good, damaged, nonDos, rom, swapped, noise;
 };
 
@@ -87,7 +90,9 @@ TEST_F(CheckFolder, OneLinePerFile) {
         {"swapped.rom", "262144 bytes, CRC-32 " + Crc(swapped) +
                             ", ROM 256K 34.5, SWAPPED - bytes swapped in pairs, checksum right once swapped back"},
         {"noise.bin", "262144 bytes, CRC-32 " + Crc(noise) + ", ROM 256K, UNKNOWN - no ROM header"},
-        {"empty.adf", "0 bytes, CRC-32 00000000, ADF, DAMAGED - not a standard floppy size"},
+        {"empty.adf", "0 bytes, CRC-32 00000000, UNKNOWN - not a floppy or ROM image"},
+        {"PELK.CFG", "19 bytes, CRC-32 " + Crc(Bytes(settings.begin(), settings.end())) +
+                         ", UNKNOWN - not a floppy or ROM image"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunCheck({c.name});
@@ -107,6 +112,7 @@ TEST_F(CheckFolder, ExitCodeIsTheWorstOfAllFiles) {
         {{"damaged.adf"}, 1},
         {{"good.adf", "swapped.rom"}, 1},
         {{"noise.bin", "good.adf"}, 1},
+        {{"good.adf", "PELK.CFG"}, 1},
         {{"missing.adf"}, 2},
         {{"damaged.adf", "missing.adf", "good.adf"}, 2},
         {{"missing.adf", "damaged.adf"}, 2},
@@ -138,6 +144,26 @@ TEST_F(CheckFolder, FilesThatCannotBeReadAreNamedOnStandardError) {
         EXPECT_EQ(outcome.exitCode, 2) << c.name;
         EXPECT_EQ(outcome.out, "") << c.name;
         EXPECT_EQ(outcome.err, "pelk: " + Path(c.name) + ": " + c.reason + "\n") << c.name;
+    }
+}
+
+// A name given on the command line can hold anything: in a message its
+// control bytes are shown as '?', so that it cannot clear the screen.
+TEST_F(CheckFolder, ControlBytesInAFileNameDoNotReachTheTerminal) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"gone\x1b[2J\x1b[HSPOOF", "gone?[2J?[HSPOOF"},
+        {"bell\a\x7f", "bell??"},
+        {"c1\x9b" "2J", "c1?2J"},
+        {"c1utf8\xc2\x9b" "2J", "c1utf8?2J"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunCheck({c.name});
+        EXPECT_EQ(outcome.err, "pelk: " + Path(c.shown) + ": No such file or directory\n");
+        EXPECT_EQ(outcome.exitCode, 2);
     }
 }
 
