@@ -286,18 +286,25 @@ private:
         if (pointers.size() < needed)
             Damage(file, "size " + Number(size) + " needs " + Number(needed) + " data blocks, " +
                              Number(pointers.size()) + " listed");
+        // Every pointer first, so that a bad one is told as what it is, not
+        // as a wrong next pointer in the block before it.
+        std::vector<bool> reached(pointers.size(), false);
         for (std::size_t k = 0; k < pointers.size(); ++k) {
-            const std::uint32_t block = pointers[k];
-            if (block == 0) {
+            if (pointers[k] == 0)
                 Damage(file, "data block " + Number(k + 1) + " missing");
-                continue;
-            }
-            if (!Reach(block, file, Role::Data) || ffs_) continue;
+            else
+                reached[k] = Reach(pointers[k], file, Role::Data);
+        }
+        if (ffs_) return;
+        for (std::size_t k = 0; k < pointers.size(); ++k) {
+            if (!reached[k]) continue;
             // An OFS data block: one damage for it at most, the first found.
+            const std::uint32_t block = pointers[k];
             const std::string at = "data block " + Number(block);
             const std::uint64_t left = std::uint64_t{size} - std::uint64_t{k} * payload;
             const std::uint32_t bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, payload));
-            const std::uint32_t next = k + 1 < pointers.size() ? pointers[k + 1] : 0;
+            const bool last = k + 1 == pointers.size();
+            const std::uint32_t next = last ? 0 : pointers[k + 1];
             if (!SumIsZero(block))
                 Damage(file, at + " checksum wrong");
             else if (Long(block, 0) != kTypeData)
@@ -308,7 +315,7 @@ private:
                 Damage(file, at + " sequence number " + Number(Long(block, 8)) + ", not " + Number(k + 1));
             else if (Long(block, 12) != bytes)
                 Damage(file, at + " holds " + Number(Long(block, 12)) + " bytes, not " + Number(bytes));
-            else if (Long(block, 16) != next)
+            else if ((last || reached[k + 1]) && Long(block, 16) != next)
                 Damage(file, at + " names next block " + Number(Long(block, 16)) + ", not " + Number(next));
         }
     }
