@@ -3,8 +3,10 @@
 #include "importer/adf_walk.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "importer/amiga_name.h"
 
@@ -93,13 +95,34 @@ private:
         const unsigned char* b = image_.data() + std::size_t{block} * kBlockBytes + offset;
         return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
     }
+    // The block's 128 longs sum to 0 (carry dropped). The sum modulo 2^32
+    // is put together from the sums of the bytes at each place in a long;
+    // those are taken eight bytes at a time, the even and the odd bytes of
+    // each eight in 16-bit lanes (64 rounds of at most 255 fit in 16 bits).
+    bool SumIsZero(std::uint32_t block) const {
+        const unsigned char* b = image_.data() + std::size_t{block} * kBlockBytes;
+        constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+        std::uint64_t even = 0;
+        std::uint64_t odd = 0;
+        for (std::size_t at = 0; at < kBlockBytes; at += 8) {
+            // The eight bytes with the first as the lowest.
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, b + at, sizeof eight);
+            if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+            even += eight & kLanes;
+            odd += (eight >> 8) & kLanes;
+        }
+        // Lane i of `even` holds the bytes at offset 2i of each eight, lane
+        // i of `odd` those at offset 2i + 1; offset modulo 4 is the place.
+        auto lane = [](std::uint64_t lanes, int i) { return static_cast<std::uint32_t>((lanes >> (16 * i)) & 0xFFFF); };
+        const std::uint32_t place0 = lane(even, 0) + lane(even, 2);
+        const std::uint32_t place1 = lane(odd, 0) + lane(odd, 2);
+        const std::uint32_t place2 = lane(even, 1) + lane(even, 3);
+        const std::uint32_t place3 = lane(odd, 1) + lane(odd, 3);
+        return (place0 << 24) + (place1 << 16) + (place2 << 8) + place3 == 0;
+    }
     unsigned char Byte(std::uint32_t block, std::size_t offset) const {
         return image_[std::size_t{block} * kBlockBytes + offset];
-    }
-    bool SumIsZero(std::uint32_t block) const {
-        std::uint32_t sum = 0;
-        for (std::size_t at = 0; at < kBlockBytes; at += 4) sum += Long(block, at);
-        return sum == 0;
     }
 
     void Damage(std::int32_t entry, std::string what) {
@@ -120,6 +143,11 @@ private:
     // Takes `block` for `entry` in `role`: false (and the damage told) when
     // the pointer leaves the disk or the block was taken before.
     bool Reach(std::uint32_t block, std::int32_t entry, Role role) {
+        if (block >= 2 && block < total_ && owner_[block] == kNoOwner) {
+            owner_[block] = entry;
+            role_[block] = role;
+            return true;
+        }
         const std::string word = RoleWord(role);
         if (block >= total_) {
             Damage(entry, word + " block pointer " + Number(block) + " past the end of the disk");
@@ -129,16 +157,11 @@ private:
             Damage(entry, word + " block pointer " + Number(block) + " into the boot block");
             return false;
         }
-        if (owner_[block] != kNoOwner) {
-            if (owner_[block] == entry && role_[block] == role)
-                Damage(entry, word + " block " + Number(block) + " reached twice");
-            else
-                Damage(entry, word + " block " + Number(block) + " also used by " + OwnerText(block));
-            return false;
-        }
-        owner_[block] = entry;
-        role_[block] = role;
-        return true;
+        if (owner_[block] == entry && role_[block] == role)
+            Damage(entry, word + " block " + Number(block) + " reached twice");
+        else
+            Damage(entry, word + " block " + Number(block) + " also used by " + OwnerText(block));
+        return false;
     }
 
     void ReadBitmap() {
@@ -300,23 +323,23 @@ private:
             if (!reached[k]) continue;
             // An OFS data block: one damage for it at most, the first found.
             const std::uint32_t block = pointers[k];
-            const std::string at = "data block " + Number(block);
+            const auto at = [block] { return "data block " + Number(block); };
             const std::uint64_t left = std::uint64_t{size} - std::uint64_t{k} * payload;
             const std::uint32_t bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, payload));
             const bool last = k + 1 == pointers.size();
             const std::uint32_t next = last ? 0 : pointers[k + 1];
             if (!SumIsZero(block))
-                Damage(file, at + " checksum wrong");
+                Damage(file, at() + " checksum wrong");
             else if (Long(block, 0) != kTypeData)
-                Damage(file, at + " type " + Number(Long(block, 0)) + ", not 8");
+                Damage(file, at() + " type " + Number(Long(block, 0)) + ", not 8");
             else if (Long(block, 4) != header)
-                Damage(file, at + " names header block " + Number(Long(block, 4)) + ", not " + Number(header));
+                Damage(file, at() + " names header block " + Number(Long(block, 4)) + ", not " + Number(header));
             else if (Long(block, 8) != k + 1)
-                Damage(file, at + " sequence number " + Number(Long(block, 8)) + ", not " + Number(k + 1));
+                Damage(file, at() + " sequence number " + Number(Long(block, 8)) + ", not " + Number(k + 1));
             else if (Long(block, 12) != bytes)
-                Damage(file, at + " holds " + Number(Long(block, 12)) + " bytes, not " + Number(bytes));
+                Damage(file, at() + " holds " + Number(Long(block, 12)) + " bytes, not " + Number(bytes));
             else if ((last || reached[k + 1]) && Long(block, 16) != next)
-                Damage(file, at + " names next block " + Number(Long(block, 16)) + ", not " + Number(next));
+                Damage(file, at() + " names next block " + Number(Long(block, 16)) + ", not " + Number(next));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +36,44 @@ bool ReadBatch(int fd, unsigned char* to, std::size_t count, std::size_t& got) {
     return n >= 0;
 }
 
+// Room for a whole file, its pages given by the system in one go: a fault
+// for each of a floppy's 440 pages on first touch would cost about as much
+// as the whole check.
+class WholeBuffer {
+public:
+    explicit WholeBuffer(std::size_t size) : size_(size) {
+        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        data_ = at == MAP_FAILED ? nullptr : static_cast<unsigned char*>(at);
+    }
+    ~WholeBuffer() {
+        if (data_ != nullptr) ::munmap(data_, size_);
+    }
+    WholeBuffer(const WholeBuffer&) = delete;
+    WholeBuffer& operator=(const WholeBuffer&) = delete;
+    unsigned char* Data() const { return data_; }  // null when there was no room (errno says why)
+
+private:
+    std::size_t size_;
+    unsigned char* data_ = nullptr;
+};
+
+// Feeds the rest of the file to `checker` in batches; false with `reason`
+// filled when it cannot be read.
+bool ReadOn(int fd, ImageChecker& checker, ImageReport& report, std::string& reason) {
+    std::vector<unsigned char> batch(kBatchBytes);
+    for (;;) {
+        std::size_t got = 0;
+        if (!ReadBatch(fd, batch.data(), batch.size(), got)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        checker.Add({batch.data(), got});
+    }
+    report = checker.Finish();
+    return true;
+}
+
 // Checks one file; false with `reason` filled when it cannot be read.
 bool CheckFile(const std::string& path, ImageReport& report, std::string& reason) {
     FileHandle file;
@@ -57,6 +96,26 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
         reason = "not a regular file";
         return false;
     }
+    const auto size = static_cast<std::uint64_t>(facts.st_size);
+    if (size <= kAdfSizeHD) {
+        // A file no larger than a floppy is read whole into one buffer and
+        // checked where it lies. One byte more than its size is asked for,
+        // which shows whether it has grown since.
+        const WholeBuffer whole(static_cast<std::size_t>(size + 1));
+        std::size_t got = 0;
+        if (whole.Data() == nullptr || !ReadBatch(file.fd, whole.Data(), static_cast<std::size_t>(size + 1), got)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        const std::span<const unsigned char> bytes(whole.Data(), got);
+        if (got <= size) {
+            report = CheckImage(GuessKind(bytes, size), bytes);
+            return true;
+        }
+        ImageChecker checker(GuessKind(bytes, size), size);
+        checker.Add(bytes);
+        return ReadOn(file.fd, checker, report, reason);
+    }
     std::vector<unsigned char> batch(kBatchBytes);
     std::size_t got = 0;
     if (!ReadBatch(file.fd, batch.data(), batch.size(), got)) {
@@ -65,16 +124,9 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
     }
     // The size the file has now decides the kind; the checks then see
     // every byte that is actually read.
-    ImageChecker checker(GuessKind({batch.data(), got}, static_cast<std::uint64_t>(facts.st_size)));
-    while (got > 0) {
-        checker.Add({batch.data(), got});
-        if (!ReadBatch(file.fd, batch.data(), batch.size(), got)) {
-            reason = std::strerror(errno);
-            return false;
-        }
-    }
-    report = checker.Finish();
-    return true;
+    ImageChecker checker(GuessKind({batch.data(), got}, size), size);
+    checker.Add({batch.data(), got});
+    return ReadOn(file.fd, checker, report, reason);
 }
 
 }  // namespace

@@ -225,7 +225,9 @@ bool VerdictGood(Verdict verdict) { return verdict == Verdict::Ok || verdict == 
 
 // ---- The checker -------------------------------------------------------------
 
-ImageChecker::ImageChecker(ImageKind kind) : kind_(kind) {}
+ImageChecker::ImageChecker(ImageKind kind, std::uint64_t expectedSize) : kind_(kind) {
+    if (kind_ == ImageKind::Adf) floppy_.reserve(static_cast<std::size_t>(std::min(expectedSize, kAdfSizeHD)));
+}
 
 // Copies the part of `bytes` (which stand at offset `at` of the image) that
 // falls into [start, start + count) to `to`.

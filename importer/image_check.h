@@ -104,7 +104,8 @@ struct ImageReport {
 // whatever its size.
 class ImageChecker {
 public:
-    explicit ImageChecker(ImageKind kind);
+    // `expectedSize`, when known, saves growing the floppy's copy.
+    explicit ImageChecker(ImageKind kind, std::uint64_t expectedSize = 0);
     void Add(std::span<const unsigned char> bytes);
     std::uint64_t Size() const { return size_; }
     std::uint32_t Crc() const { return crc_.Value(); }
