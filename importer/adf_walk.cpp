@@ -30,6 +30,9 @@ constexpr std::size_t kMaxName = 30;
 constexpr std::size_t kMaxLongName = 468 - 433;
 constexpr std::uint32_t kBitsPerBitmapBlock = 127 * 32;
 constexpr std::int32_t kNoOwner = -3;
+// Damages kept in words; more are only counted, so that an image made to be
+// damaged everywhere, many folders deep, costs no more than a sound one.
+constexpr std::size_t kDamagesKept = 1000;
 
 // What a block is to the file system, for the words of a damage.
 enum class Role : unsigned char { None, Root, Bitmap, Header, Extension, Data, Cache };
@@ -125,8 +128,10 @@ private:
         return image_[std::size_t{block} * kBlockBytes + offset];
     }
 
+    bool Keeping() const { return damages_.size() < kDamagesKept; }
     void Damage(std::int32_t entry, std::string what) {
-        damages_.push_back({entry, std::move(what)});
+        ++damageCount_;
+        if (Keeping()) damages_.push_back({entry, std::move(what)});
     }
 
     // Who else has a block, in words.
@@ -159,8 +164,10 @@ private:
         }
         if (owner_[block] == entry && role_[block] == role)
             Damage(entry, word + " block " + Number(block) + " reached twice");
-        else
+        else if (Keeping())
             Damage(entry, word + " block " + Number(block) + " also used by " + OwnerText(block));
+        else
+            ++damageCount_;
         return false;
     }
 
@@ -454,6 +461,7 @@ private:
                 walk.entries[static_cast<std::size_t>(entry)].firstDamage = static_cast<std::int32_t>(i);
         }
         walk.damages = std::move(damages_);
+        walk.damageCount = damageCount_;
         walk.blocksUsed = blocksUsed_;
         walk.blocksFree = blocksFree_;
         walk.lostBlocks = lost_;
@@ -478,6 +486,7 @@ private:
     std::uint32_t blocksUsed_ = 0;
     std::uint32_t blocksFree_ = 0;
     std::uint32_t lost_ = 0;
+    std::uint64_t damageCount_ = 0;
 };
 
 }  // namespace

@@ -57,7 +57,9 @@ struct DiskWalk {
     std::vector<DiskEntry> entries;
     // In listing order: the whole disk's first, then the root folder's, then
     // each entry's in the order of `entries`.
+    // At most the first thousand found are kept in words.
     std::vector<DiskDamage> damages;
+    std::uint64_t damageCount = 0;  // every damage found, those not kept too
     std::uint32_t files = 0;        // files and links
     std::uint32_t folders = 0;
     std::uint32_t blocksUsed = 0;   // by the bitmap, the two boot blocks counted

@@ -128,7 +128,7 @@ void CheckAdf(ImageReport& report, std::span<const unsigned char> image) {
     }
     report.failurePath = EntryPath(adf.disk, damages.front().entry);
     std::string why = report.failurePath.empty() ? damages.front().what : report.failurePath + ": " + damages.front().what;
-    if (damages.size() > 1) why += " (and " + Decimal(damages.size() - 1) + " more)";
+    if (adf.disk.damageCount > 1) why += " (and " + Decimal(adf.disk.damageCount - 1) + " more)";
     damaged(std::move(why));
 }
 

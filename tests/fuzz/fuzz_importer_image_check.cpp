@@ -116,6 +116,7 @@ void FuzzWalk(const std::uint8_t* data, std::size_t size) {
                    walk.damages[static_cast<std::size_t>(entry.firstDamage)].entry == static_cast<std::int32_t>(i)),
               "an entry's damage is its own");
     }
+    Check(walk.damages.size() <= walk.damageCount, "every damage kept is counted");
     for (std::size_t i = 1; i < walk.damages.size(); ++i)
         Check(walk.damages[i - 1].entry <= walk.damages[i].entry, "damages in listing order");
     const std::vector<std::string> lines = pelk::DiskListingLines(walk);

@@ -196,7 +196,7 @@ void SetLong(BuiltDisk& disk, std::uint32_t block, std::size_t offset, std::uint
 
 bool Ofs(const DiskKind& kind) { return (kind.flags & 1) == 0; }
 bool International(const DiskKind& kind) { return (kind.flags & 6) != 0; }
-std::string N(std::uint32_t value) { return std::to_string(value); }
+std::string N(std::uint64_t value) { return std::to_string(value); }
 
 struct DamageCase {
     const char* what;
@@ -382,6 +382,22 @@ TEST(DiskWalk, LostBlocksAreCountedNotDamage) {
     EXPECT_EQ(pelk::DiskListingLines(report.adf.disk).back(),
               "  11 files, 3 folders, " + N(healthy.blocksUsed) + " blocks used, " + N(healthy.blocksFree) +
                   " blocks free, 2 lost blocks");
+}
+
+// Every block in use marked free: each is told, the first thousand in words.
+TEST(DiskWalk, ManyDamagesAreCountedAndTheFirstThousandKept) {
+    BuiltDisk disk = adfbuild::BuildDisk(adfbuild::FullOfSmallFiles(true, 1));
+    const pelk::DiskWalk healthy = Check(disk.image).adf.disk;
+    ASSERT_EQ(healthy.lostBlocks, 0u);
+    for (std::uint32_t block = 2; block < 3520; ++block) adfbuild::MarkFree(disk, block);
+    const pelk::ImageReport report = Check(disk.image);
+    const std::uint64_t reached = healthy.blocksUsed - 2;
+    ASSERT_GT(reached, 1000u);
+    EXPECT_EQ(report.adf.disk.damageCount, reached);
+    EXPECT_EQ(report.adf.disk.damages.size(), 1000u);
+    const std::string more = " marked free in the bitmap (and " + N(reached - 1) + " more)";
+    ASSERT_GT(report.failure.size(), more.size());
+    EXPECT_EQ(report.failure.substr(report.failure.size() - more.size()), more);
 }
 
 // ---- The rows after a transfer ------------------------------------------------------
