@@ -465,6 +465,8 @@ TEST(CheckLine, UmlautsInTheVolumeNameArriveAsUtf8AndControlCodesInTheFileNameDo
     EXPECT_NE(line.find("\"Süß\""), std::string::npos) << line;
     EXPECT_EQ(line.rfind("x?[2Jy.adf: ", 0), 0u) << line;
     EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    // The C1 controls too, raw and in their UTF-8 form.
+    EXPECT_EQ(pelk::CheckLine("c1\x9b" "2J\xc2\x9b" "H.adf", report).rfind("c1?2J?H.adf: ", 0), 0u);
 }
 
 TEST(LineErrors, TextNamesOnlyTheCountersThatCounted) {
