@@ -176,7 +176,8 @@ private:
             Damage(kWholeDisk, "bitmap not valid");
             return;
         }
-        const std::uint32_t needed = (total_ - 2 + kBitsPerBitmapBlock - 1) / kBitsPerBitmapBlock;
+        // The root holds 25 bitmap pointers: enough for any floppy.
+        const std::uint32_t needed = std::min<std::uint32_t>((total_ - 2 + kBitsPerBitmapBlock - 1) / kBitsPerBitmapBlock, 25);
         for (std::uint32_t i = 0; i < needed; ++i) {
             const std::uint32_t block = Long(root_, 316 + 4 * i);
             if (block == 0) {

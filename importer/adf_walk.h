@@ -67,8 +67,9 @@ struct DiskWalk {
     std::uint32_t lostBlocks = 0;   // marked used, reached by nothing
 };
 
-// Walks a DOS disk of 1760 or 3520 blocks whose root block (the middle
-// block) has already been found sound. `dosFlags` is the byte behind "DOS"
+// Walks a DOS disk (a floppy has 1760 or 3520 blocks; any number from 3 up
+// to 25 bitmap blocks' worth is walked alike) whose root block, the middle
+// block, has already been found sound. `dosFlags` is the byte behind "DOS"
 // (0-7).
 DiskWalk WalkDisk(std::span<const unsigned char> image, int dosFlags);
 
