@@ -282,7 +282,8 @@ private:
     void WalkFile(std::uint32_t header, std::int32_t file, std::uint32_t size) {
         const std::uint32_t payload = ffs_ ? 512 : 488;
         const std::uint64_t needed = (std::uint64_t{size} + payload - 1) / payload;
-        std::vector<std::uint32_t> pointers;
+        std::vector<std::uint32_t>& pointers = pointers_;
+        pointers.clear();
         auto take = [&](std::uint32_t block, Role role) {
             std::uint32_t count = Long(block, 8);
             if (count > kPointersPerBlock) {
@@ -319,7 +320,8 @@ private:
                              Number(pointers.size()) + " listed");
         // Every pointer first, so that a bad one is told as what it is, not
         // as a wrong next pointer in the block before it.
-        std::vector<bool> reached(pointers.size(), false);
+        std::vector<bool>& reached = reached_;
+        reached.assign(pointers.size(), false);
         for (std::size_t k = 0; k < pointers.size(); ++k) {
             if (pointers[k] == 0)
                 Damage(file, "data block " + Number(k + 1) + " missing");
@@ -422,10 +424,14 @@ private:
         std::vector<std::vector<std::int32_t>> children(count + 1);
         for (std::size_t i = 0; i < count; ++i)
             children[static_cast<std::size_t>(entries_[i].parent + 1)].push_back(static_cast<std::int32_t>(i));
+        std::vector<std::string> folded(count);
+        for (std::size_t i = 0; i < count; ++i) folded[i] = AmigaNameFolded(entries_[i].name, international_);
         for (std::vector<std::int32_t>& list : children) {
             std::stable_sort(list.begin(), list.end(), [&](std::int32_t a, std::int32_t b) {
-                return AmigaNameBefore(entries_[static_cast<std::size_t>(a)].name,
-                                       entries_[static_cast<std::size_t>(b)].name, international_);
+                const auto x = static_cast<std::size_t>(a);
+                const auto y = static_cast<std::size_t>(b);
+                if (folded[x] != folded[y]) return folded[x] < folded[y];
+                return entries_[x].name < entries_[y].name;
             });
         }
         std::vector<std::int32_t> order;
@@ -483,6 +489,8 @@ private:
     std::vector<DiskDamage> damages_;
     std::vector<std::pair<std::uint32_t, std::int32_t>> folders_;  // folders still to walk: block, entry
     std::vector<std::uint32_t> bitmap_;
+    std::vector<std::uint32_t> pointers_;  // the file being walked: its data blocks
+    std::vector<bool> reached_;            // and which of them it has taken
     bool bitmapRead_ = false;
     std::uint32_t blocksUsed_ = 0;
     std::uint32_t blocksFree_ = 0;

@@ -1,8 +1,6 @@
 // Amiga names: conversion to UTF-8, the case fold, the hash.
 #include "importer/amiga_name.h"
 
-#include <algorithm>
-
 #include "platform/shown_name.h"
 
 namespace pelk {
@@ -36,15 +34,10 @@ std::uint32_t AmigaNameHash(std::string_view name, bool international) {
     return hash % 72;
 }
 
-bool AmigaNameBefore(std::string_view a, std::string_view b, bool international) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = AmigaUpper(static_cast<unsigned char>(a[i]), international);
-        const unsigned char y = AmigaUpper(static_cast<unsigned char>(b[i]), international);
-        if (x != y) return x < y;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
+std::string AmigaNameFolded(std::string_view name, bool international) {
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(AmigaUpper(static_cast<unsigned char>(c), international));
+    return folded;
 }
 
 }  // namespace pelk

@@ -21,7 +21,8 @@ unsigned char AmigaUpper(unsigned char c, bool international);
 // The hash bucket (0-71) a name belongs in.
 std::uint32_t AmigaNameHash(std::string_view name, bool international);
 
-// Name order on a disk: by the folded bytes, then by the bytes as stored.
-bool AmigaNameBefore(std::string_view a, std::string_view b, bool international);
+// The name with every byte folded to upper case: names are in order on a
+// disk by this, then by the bytes as stored.
+std::string AmigaNameFolded(std::string_view name, bool international);
 
 }  // namespace pelk
