@@ -1,14 +1,18 @@
 // pelk --check: reads each file in batches through the image checker.
+// With --list, a DOS disk's files follow its line.
 #include "importer/check_command.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "importer/disk_listing.h"
 #include "importer/image_check.h"
+#include "platform/shown_name.h"
 #include "platform/whole_io.h"
 
 namespace pelk {
@@ -30,6 +34,44 @@ bool ReadBatch(int fd, unsigned char* to, std::size_t count, std::size_t& got) {
     const ssize_t n = platform::ReadAll(fd, to, count);
     got = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n >= 0;
+}
+
+// Room for a whole file, its pages given by the system in one go: a fault
+// for each of a floppy's 440 pages on first touch would cost about as much
+// as the whole check.
+class WholeBuffer {
+public:
+    explicit WholeBuffer(std::size_t size) : size_(size) {
+        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        data_ = at == MAP_FAILED ? nullptr : static_cast<unsigned char*>(at);
+    }
+    ~WholeBuffer() {
+        if (data_ != nullptr) ::munmap(data_, size_);
+    }
+    WholeBuffer(const WholeBuffer&) = delete;
+    WholeBuffer& operator=(const WholeBuffer&) = delete;
+    unsigned char* Data() const { return data_; }  // null when there was no room (errno says why)
+
+private:
+    std::size_t size_;
+    unsigned char* data_ = nullptr;
+};
+
+// Feeds the rest of the file to `checker` in batches; false with `reason`
+// filled when it cannot be read.
+bool ReadOn(int fd, ImageChecker& checker, ImageReport& report, std::string& reason) {
+    std::vector<unsigned char> batch(kBatchBytes);
+    for (;;) {
+        std::size_t got = 0;
+        if (!ReadBatch(fd, batch.data(), batch.size(), got)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        checker.Add({batch.data(), got});
+    }
+    report = checker.Finish();
+    return true;
 }
 
 // Checks one file; false with `reason` filled when it cannot be read.
@@ -54,6 +96,26 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
         reason = "not a regular file";
         return false;
     }
+    const auto size = static_cast<std::uint64_t>(facts.st_size);
+    if (size <= kAdfSizeHD) {
+        // A file no larger than a floppy is read whole into one buffer and
+        // checked where it lies. One byte more than its size is asked for,
+        // which shows whether it has grown since.
+        const WholeBuffer whole(static_cast<std::size_t>(size + 1));
+        std::size_t got = 0;
+        if (whole.Data() == nullptr || !ReadBatch(file.fd, whole.Data(), static_cast<std::size_t>(size + 1), got)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        const std::span<const unsigned char> bytes(whole.Data(), got);
+        if (got <= size) {
+            report = CheckImage(GuessKind(bytes, size), bytes);
+            return true;
+        }
+        ImageChecker checker(GuessKind(bytes, size), size);
+        checker.Add(bytes);
+        return ReadOn(file.fd, checker, report, reason);
+    }
     std::vector<unsigned char> batch(kBatchBytes);
     std::size_t got = 0;
     if (!ReadBatch(file.fd, batch.data(), batch.size(), got)) {
@@ -62,21 +124,21 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
     }
     // The size the file has now decides the kind; the checks then see
     // every byte that is actually read.
-    ImageChecker checker(GuessKind({batch.data(), got}, static_cast<std::uint64_t>(facts.st_size)));
-    while (got > 0) {
-        checker.Add({batch.data(), got});
-        if (!ReadBatch(file.fd, batch.data(), batch.size(), got)) {
-            reason = std::strerror(errno);
-            return false;
-        }
-    }
-    report = checker.Finish();
-    return true;
+    ImageChecker checker(GuessKind({batch.data(), got}, size), size);
+    checker.Add({batch.data(), got});
+    return ReadOn(file.fd, checker, report, reason);
 }
 
 }  // namespace
 
-int RunCheckCommand(std::span<const std::string> files, std::ostream& out, std::ostream& err) {
+int RunCheckCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+    bool list = false;
+    std::size_t first = 0;
+    while (first < arguments.size() && (arguments[first] == "--list" || arguments[first] == "-l")) {
+        list = true;
+        ++first;
+    }
+    const std::span<const std::string> files = arguments.subspan(first);
     if (files.empty()) {
         err << "pelk: --check needs one or more image files: pelk --check FILE...\n";
         return 2;
@@ -87,11 +149,13 @@ int RunCheckCommand(std::span<const std::string> files, std::ostream& out, std::
         std::string reason;
         if (!CheckFile(path, report, reason)) {
             out.flush();
-            err << "pelk: " << path << ": " << reason << '\n';
+            err << "pelk: " << platform::ShownName(path) << ": " << reason << '\n';
             exitCode = 2;
             continue;
         }
         out << CheckLine(path, report) << '\n';
+        if (list && report.kind == ImageKind::Adf && report.adf.walked)
+            for (const std::string& line : DiskListingLines(report.adf.disk)) out << line << '\n';
         if (!VerdictGood(report.verdict) && exitCode == 0) exitCode = 1;
     }
     out.flush();

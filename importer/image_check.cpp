@@ -5,7 +5,9 @@
 #include <climits>
 #include <zlib.h>
 
+#include "importer/amiga_name.h"
 #include "platform/cp437.h"
+#include "platform/shown_name.h"
 
 namespace pelk {
 
@@ -35,27 +37,49 @@ std::string Grouped(std::uint64_t value) {
     return digits;
 }
 
+// ---- ROM header ----------------------------------------------------------------
+
+bool RomHeaderAt(const unsigned char* bytes, std::uint16_t& word) {
+    word = WordAt(bytes);
+    return (word == 0x1111 || word == 0x1114) && WordAt(bytes + 2) == 0x4EF9;
+}
+
+// A ROM header at the start of `start`, in either byte order.
+bool BeginsWithRomHeader(std::span<const unsigned char> start) {
+    if (start.size() < 4) return false;
+    std::uint16_t word = 0;
+    const unsigned char swapped[4] = {start[1], start[0], start[3], start[2]};
+    return RomHeaderAt(start.data(), word) || RomHeaderAt(swapped, word);
+}
+
 // ---- Floppy ------------------------------------------------------------------
 
-void CheckAdf(ImageReport& report, const unsigned char* boot, const unsigned char* rootDD,
-              const unsigned char* rootHD) {
+// `image` holds the image's bytes, or its first bytes when it is longer than
+// an HD floppy.
+void CheckAdf(ImageReport& report, std::span<const unsigned char> image) {
     AdfFacts& adf = report.adf;
     const std::uint64_t size = report.size;
     adf.density = size == kAdfSizeDD ? Density::DD : size == kAdfSizeHD ? Density::HD : Density::None;
 
-    const std::size_t bootBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, kBootBlockBytes));
+    const unsigned char* boot = image.data();
+    const std::size_t bootBytes = std::min(image.size(), kBootBlockBytes);
     adf.dos = bootBytes >= 4 && boot[0] == 'D' && boot[1] == 'O' && boot[2] == 'S';
     if (adf.dos) {
         adf.dosFlags = boot[3];
-        adf.bootInstalled = std::any_of(boot + 4, boot + bootBytes, [](unsigned char b) { return b != 0; });
+        // Boot code lives in the first block; a formatter that never
+        // installed any may still have left its fill pattern in the second.
+        const bool code = bootBytes > 12 && std::any_of(boot + 12, boot + std::min(bootBytes, kBlockBytes),
+                                                        [](unsigned char b) { return b != 0; });
+        adf.bootInstalled = code || (bootBytes >= 8 && LongAt(boot + 4) != 0);
         std::uint64_t sum = 0;
         for (std::size_t at = 0; at + 4 <= bootBytes; at += 4) sum += LongAt(boot + at);
         adf.bootChecksumValid = bootBytes == kBootBlockBytes && Fold(sum) == 0xFFFFFFFFu;
     }
+    const unsigned char* root = nullptr;
     if (adf.dos && adf.density != Density::None) {
-        const unsigned char* root = adf.density == Density::DD ? rootDD : rootHD;
         adf.rootChecked = true;
         adf.rootBlock = static_cast<std::uint32_t>(adf.density == Density::DD ? kRootBlockDD : kRootBlockHD);
+        root = image.data() + std::size_t{adf.rootBlock} * kBlockBytes;
         adf.rootType = LongAt(root);
         adf.rootSecondaryType = LongAt(root + kBlockBytes - 4);
         std::uint32_t sum = 0;
@@ -71,32 +95,44 @@ void CheckAdf(ImageReport& report, const unsigned char* boot, const unsigned cha
         report.verdict = Verdict::Damaged;
         report.failure = std::move(why);
     };
-    if (adf.density == Density::None) return damaged("not a standard floppy size");
+    if (adf.density == Density::None) {
+        if (!adf.dos && !BeginsWithRomHeader(image)) {
+            report.verdict = Verdict::Unknown;
+            report.failure = "not a floppy or ROM image";
+            return;
+        }
+        return damaged("not a standard floppy size");
+    }
     if (!adf.dos) {
         report.verdict = Verdict::NonDos;
         return;
     }
     if (adf.dosFlags > 7) return damaged("unknown disk type DOS\\" + Decimal(static_cast<std::uint64_t>(adf.dosFlags)));
-    // A disk that was formatted but never made bootable holds nothing behind
-    // its disk type, and no checksum: that is not damage.
-    if (adf.bootInstalled && !adf.bootChecksumValid) return damaged("boot block checksum wrong");
-    const std::string root = "root block " + Decimal(adf.rootBlock);
-    if (adf.rootType != 2) return damaged(root + " type " + Decimal(adf.rootType) + ", not 2");
+    // A disk that was formatted but never made bootable has no boot code and
+    // no checksum: that is not damage.
+    if (adf.bootInstalled && !adf.bootChecksumValid) return damaged("boot block checksum wrong (the disk will not boot)");
+    const std::string rootWords = "root block " + Decimal(adf.rootBlock);
+    if (adf.rootType != 2) return damaged(rootWords + " type " + Decimal(adf.rootType) + ", not 2");
     if (adf.rootSecondaryType != 1)
-        return damaged(root + " secondary type " + Decimal(adf.rootSecondaryType) + ", not 1");
-    if (!adf.rootChecksumValid) return damaged(root + " checksum wrong");
-    if (!adf.bitmapValid) return damaged("bitmap not valid");
-    const std::size_t length = (adf.density == Density::DD ? rootDD : rootHD)[kBlockBytes - 80];
+        return damaged(rootWords + " secondary type " + Decimal(adf.rootSecondaryType) + ", not 1");
+    if (!adf.rootChecksumValid) return damaged(rootWords + " checksum wrong");
+    const std::size_t length = root[kBlockBytes - 80];
     if (length > 30) return damaged("volume name length " + Decimal(length) + ", over 30");
-    report.verdict = Verdict::Ok;
+
+    adf.walked = true;
+    adf.disk = WalkDisk(image.first(static_cast<std::size_t>(size)), adf.dosFlags);
+    const std::vector<DiskDamage>& damages = adf.disk.damages;
+    if (damages.empty()) {
+        report.verdict = Verdict::Ok;
+        return;
+    }
+    report.failurePath = EntryPath(adf.disk, damages.front().entry);
+    std::string why = report.failurePath.empty() ? damages.front().what : report.failurePath + ": " + damages.front().what;
+    if (adf.disk.damageCount > 1) why += " (and " + Decimal(adf.disk.damageCount - 1) + " more)";
+    damaged(std::move(why));
 }
 
 // ---- ROM ---------------------------------------------------------------------
-
-bool RomHeaderAt(const unsigned char* bytes, std::uint16_t& word) {
-    word = WordAt(bytes);
-    return (word == 0x1111 || word == 0x1114) && WordAt(bytes + 2) == 0x4EF9;
-}
 
 void CheckRom(ImageReport& report, const unsigned char* start, std::uint32_t sum, std::uint32_t swappedSum) {
     RomFacts& rom = report.rom;
@@ -141,11 +177,8 @@ void CheckRom(ImageReport& report, const unsigned char* start, std::uint32_t sum
         report.verdict = Verdict::Damaged;
         report.failure = std::move(why);
     };
+    // Both headers occur at both sizes: the checksum is what tells damage.
     if (!rom.sizeValid) return damaged("size " + Decimal(report.size) + " is not 262144 or 524288");
-    const std::uint16_t expected = report.size == kRomSize256K ? 0x1111 : 0x1114;
-    if (rom.headerWord != expected)
-        return damaged("header " + HexText(rom.headerWord).substr(4) + " on a " +
-                       (report.size == kRomSize256K ? "256K" : "512K") + " ROM");
     if (!rom.checksumValid) return damaged("checksum " + HexText(rom.checksum) + ", not FFFFFFFF");
     report.verdict = Verdict::Ok;
 }
@@ -192,7 +225,9 @@ bool VerdictGood(Verdict verdict) { return verdict == Verdict::Ok || verdict == 
 
 // ---- The checker -------------------------------------------------------------
 
-ImageChecker::ImageChecker(ImageKind kind) : kind_(kind) {}
+ImageChecker::ImageChecker(ImageKind kind, std::uint64_t expectedSize) : kind_(kind) {
+    if (kind_ == ImageKind::Adf) floppy_.reserve(static_cast<std::size_t>(std::min(expectedSize, kAdfSizeHD)));
+}
 
 // Copies the part of `bytes` (which stand at offset `at` of the image) that
 // falls into [start, start + count) to `to`.
@@ -236,11 +271,12 @@ void ImageChecker::AddToSums(std::span<const unsigned char> bytes) {
 void ImageChecker::Add(std::span<const unsigned char> bytes) {
     if (bytes.empty()) return;
     crc_.Update(bytes);
-    Keep(bytes, size_, 0, boot_, kBootBlockBytes);
     if (kind_ == ImageKind::Adf) {
-        Keep(bytes, size_, kRootBlockDD * kBlockBytes, rootDD_, kBlockBytes);
-        Keep(bytes, size_, kRootBlockHD * kBlockBytes, rootHD_, kBlockBytes);
+        // Beyond an HD floppy's size no byte is looked at again.
+        const std::size_t room = static_cast<std::size_t>(kAdfSizeHD) - floppy_.size();
+        floppy_.insert(floppy_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
     } else {
+        Keep(bytes, size_, 0, boot_, kBootBlockBytes);
         AddToSums(bytes);
     }
     size_ += bytes.size();
@@ -252,7 +288,7 @@ ImageReport ImageChecker::Finish() const {
     report.size = size_;
     report.crc = crc_.Value();
     if (kind_ == ImageKind::Adf)
-        CheckAdf(report, boot_, rootDD_, rootHD_);
+        CheckAdf(report, floppy_);
     else
         CheckRom(report, boot_, Fold(sum_), Fold(swappedSum_));
     return report;
@@ -260,15 +296,21 @@ ImageReport ImageChecker::Finish() const {
 
 ImageKind GuessKind(std::span<const unsigned char> start, std::uint64_t size) {
     if (size == kRomSize256K || size == kRomSize512K) return ImageKind::Rom;
-    if (start.size() >= 4) {
-        std::uint16_t word = 0;
-        const unsigned char swapped[4] = {start[1], start[0], start[3], start[2]};
-        if (RomHeaderAt(start.data(), word) || RomHeaderAt(swapped, word)) return ImageKind::Rom;
-    }
-    return ImageKind::Adf;
+    return BeginsWithRomHeader(start) ? ImageKind::Rom : ImageKind::Adf;
 }
 
 ImageReport CheckImage(ImageKind kind, std::span<const unsigned char> image) {
+    if (kind == ImageKind::Adf) {
+        // The bytes are here already: walked where they are.
+        ImageReport report;
+        report.kind = kind;
+        report.size = image.size();
+        Crc32 crc;
+        crc.Update(image);
+        report.crc = crc.Value();
+        CheckAdf(report, image.first(static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), kAdfSizeHD))));
+        return report;
+    }
     ImageChecker checker(kind);
     checker.Add(image);
     return checker.Finish();
@@ -279,6 +321,7 @@ ImageReport CheckImage(ImageKind kind, std::span<const unsigned char> image) {
 std::string KindText(const ImageReport& report) {
     if (report.kind == ImageKind::Adf) {
         const AdfFacts& adf = report.adf;
+        if (report.verdict == Verdict::Unknown) return {};
         std::string text = "ADF";
         if (adf.density == Density::DD) text += " DD";
         if (adf.density == Density::HD) text += " HD";
@@ -304,17 +347,13 @@ std::string VolumeNameCp437(const ImageReport& report) {
 }
 
 std::string CheckLine(const std::string& name, const ImageReport& report) {
-    std::string shownName;
-    for (const char c : name) {
-        const unsigned char code = static_cast<unsigned char>(c);
-        shownName += code < 32 || code == 127 ? '?' : c;
-    }
-    std::string line = shownName + ": " + Decimal(report.size) + " bytes, CRC-32 " + HexText(report.crc) + ", " +
-                       KindText(report) + ", ";
+    std::string line = platform::ShownName(name) + ": " + Decimal(report.size) + " bytes, CRC-32 " + HexText(report.crc) + ", ";
+    const std::string kind = KindText(report);
+    if (!kind.empty()) line += kind + ", ";
     if (report.kind == ImageKind::Adf && report.adf.rootChecked)
         line += "\"" + platform::Cp437StringToUtf8(VolumeNameCp437(report)) + "\", ";
     line += VerdictWord(report.verdict);
-    if (!report.failure.empty()) line += " - " + report.failure;
+    if (!report.failure.empty()) line += " - " + AmigaTextUtf8(report.failure);
     return line;
 }
 
@@ -335,16 +374,27 @@ std::string LineErrorsText(const LineErrors& errors) {
 
 std::vector<ResultRow> ResultRows(const ImageReport& report, const LineErrors& errors) {
     std::vector<ResultRow> rows;
-    std::string first = "CRC-32: " + HexText(report.crc) + "   " + KindText(report);
+    std::string first = "CRC-32: " + HexText(report.crc);
+    if (const std::string kind = KindText(report); !kind.empty()) first += "   " + kind;
     const std::string volume = VolumeNameCp437(report);
     if (report.kind == ImageKind::Adf && report.adf.rootChecked) first += "   Volume: " + volume;
     rows.push_back({first.substr(0, 80), false});
 
     Verdict verdict = report.verdict;
-    std::string failure = report.failure;
+    std::string failure = platform::Latin1UmlautsToCp437(report.failure).first;
+    std::string path = platform::Latin1UmlautsToCp437(report.failurePath).first;
     if (errors.Any() && VerdictGood(verdict)) {
         verdict = Verdict::Damaged;
         failure = "errors on the serial line";
+        path.clear();
+    }
+    const std::string lead = std::string("Result: ") + VerdictWord(verdict) + " - ";
+    if (!path.empty() && lead.size() + failure.size() > 80) {
+        // The path is cut at its start, so that what is wrong, and the name
+        // of what it is wrong with, stay in the row.
+        const std::string rest = failure.substr(path.size());
+        const std::size_t room = lead.size() + rest.size() < 80 ? 80 - lead.size() - rest.size() : 0;
+        if (room > 3) failure = "..." + path.substr(path.size() - (room - 3)) + rest;
     }
     std::string second = std::string("Result: ") + VerdictWord(verdict);
     if (!failure.empty()) second += " - " + failure;

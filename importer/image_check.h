@@ -1,7 +1,9 @@
 // Checks of a received image: its CRC-32, and whether it is a whole Amiga
-// floppy image (ADF) or Kickstart ROM image. The checks see only bytes: the
-// caller reads the file or the serial line and hands the bytes over in
-// batches, so an image is checked as it arrives, without a second pass.
+// floppy image (ADF) or Kickstart ROM image; a floppy in the Amiga's own
+// file system is walked whole (importer/adf_walk.h). The checks see only
+// bytes: the caller reads the file or the serial line and hands the bytes
+// over in batches, so an image is checked as it arrives, without a second
+// read.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "importer/adf_walk.h"
 
 namespace pelk {
 
@@ -31,7 +35,8 @@ enum class ImageKind { Adf, Rom };
 // OK: every check holds. DAMAGED: a check failed (the first one is named).
 // NON-DOS: a floppy that is not in the Amiga's own file system (many game
 // disks), which is not an error. SWAPPED: a ROM whose bytes are swapped in
-// pairs. UNKNOWN: no ROM header at all.
+// pairs. UNKNOWN: a ROM without a ROM header, or a file that is no image at
+// all.
 enum class Verdict { Ok, Damaged, NonDos, Swapped, Unknown };
 
 const char* VerdictWord(Verdict verdict);
@@ -44,7 +49,6 @@ constexpr std::uint64_t kAdfSizeHD = 1802240;
 constexpr std::uint64_t kRomSize256K = 262144;
 constexpr std::uint64_t kRomSize512K = 524288;
 constexpr std::size_t kBootBlockBytes = 1024;
-constexpr std::size_t kBlockBytes = 512;
 constexpr std::uint64_t kRootBlockDD = 880;
 constexpr std::uint64_t kRootBlockHD = 1760;
 
@@ -55,8 +59,8 @@ struct AdfFacts {
     Density density = Density::None;  // None: not a standard floppy size
     bool dos = false;                 // the boot block begins with "DOS"
     int dosFlags = 0;                 // the byte behind "DOS": bit 0 FFS, bit 1 international, bit 2 directory cache
-    bool bootInstalled = false;       // anything but zeros behind the disk type
-    bool bootChecksumValid = false;   // 32-bit sum with carry of the boot block is FFFFFFFF
+    bool bootInstalled = false;       // boot code (bytes 12-511 not all zero) or a checksum long other than 0
+    bool bootChecksumValid = false;   // 32-bit sum with carry of the boot block is FFFFFFFF: bootable
     bool rootChecked = false;         // a DOS disk of a standard size: the root block was looked at
     std::uint32_t rootBlock = 0;      // 880 or 1760
     std::uint32_t rootType = 0;       // 2 for a root block
@@ -64,6 +68,8 @@ struct AdfFacts {
     bool rootChecksumValid = false;   // the 32-bit sum of its 128 longs is 0
     bool bitmapValid = false;         // the bitmap-valid flag is -1
     std::string volumeName;           // ISO 8859-1, as stored (at most 30 characters)
+    bool walked = false;              // the root block was sound and the disk was walked whole
+    DiskWalk disk;                    // what the walk found
 };
 
 // What was found in a ROM image.
@@ -85,15 +91,21 @@ struct ImageReport {
     AdfFacts adf;   // for an ADF
     RomFacts rom;   // for a ROM
     Verdict verdict = Verdict::Damaged;
-    std::string failure;  // the first failing check, in words; empty unless DAMAGED or SWAPPED
+    // The first failing check, in words; empty unless DAMAGED, SWAPPED or
+    // UNKNOWN. ISO 8859-1: it may name a path on the disk, which then stands
+    // at its start as `failurePath` (followed by ": ").
+    std::string failure;
+    std::string failurePath;
 };
 
-// Takes an image batch by batch. Keeps the CRC-32, the size, the boot block,
-// the two places a root block can be and, for a ROM, its checksums: a few
-// kilobytes, whatever the size of the image.
+// Takes an image batch by batch. Keeps the CRC-32 and the size; for a
+// floppy the bytes themselves (at most an HD floppy's size), which are
+// walked at the end; for a ROM its start and its checksums, a few bytes
+// whatever its size.
 class ImageChecker {
 public:
-    explicit ImageChecker(ImageKind kind);
+    // `expectedSize`, when known, saves growing the floppy's copy.
+    explicit ImageChecker(ImageKind kind, std::uint64_t expectedSize = 0);
     void Add(std::span<const unsigned char> bytes);
     std::uint64_t Size() const { return size_; }
     std::uint32_t Crc() const { return crc_.Value(); }
@@ -109,8 +121,7 @@ private:
     std::uint64_t size_ = 0;
     Crc32 crc_;
     unsigned char boot_[kBootBlockBytes] = {};
-    unsigned char rootDD_[kBlockBytes] = {};
-    unsigned char rootHD_[kBlockBytes] = {};
+    std::vector<unsigned char> floppy_;
     // ROM sums with end-around carry, of the longs as they are and of the
     // longs with each pair of bytes swapped.
     std::uint64_t sum_ = 0;
@@ -127,7 +138,8 @@ ImageKind GuessKind(std::span<const unsigned char> start, std::uint64_t size);
 ImageReport CheckImage(ImageKind kind, std::span<const unsigned char> image);
 
 // What kind of image it is, as one word group: "ADF DD FFS-INTL",
-// "ADF HD", "ADF", "ROM 512K 40.68", "ROM".
+// "ADF HD", "ADF", "ROM 512K 40.68", "ROM"; empty for a file that is no
+// image.
 std::string KindText(const ImageReport& report);
 
 // The volume name of a DOS disk in code page 437 (the German letters

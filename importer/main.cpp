@@ -1,5 +1,5 @@
-// PELK, the serial image importer. Besides --check FILE... it takes no
-// arguments: any others given are ignored.
+// PELK, the serial image importer. Besides --check [--list] FILE... it takes
+// no arguments: any others given are ignored.
 #include <cstdio>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kHelpText =
     "Usage: pelk\n"
-    "       pelk --check FILE...\n"
+    "       pelk --check [--list] FILE...\n"
     "Receives an Amiga floppy image (ADF) or Kickstart ROM image from a real Amiga\n"
     "over a null-modem serial cable into a file in the current folder, and checks\n"
     "it. A full-screen program for a terminal of at least 80 x 24; its settings are\n"
@@ -26,6 +26,7 @@ constexpr std::string_view kHelpText =
     "  --check FILE...  check each file as an ADF or a ROM, one line per file,\n"
     "                   without a terminal (exit status 0 all good, 1 a bad image,\n"
     "                   2 a file that cannot be read)\n"
+    "  --list, -l       after --check: list the files of each AmigaDOS disk\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"

@@ -161,7 +161,7 @@ void Transfer(PelkState& state, const TransferServices& services) {
     platform::WriteText("Status: Waiting for File....");
     platform::SetCursor(1, 25);
     state.bytesReceived = 0;
-    ImageChecker checker(KindOfTransfer(state.settings));
+    ImageChecker checker(KindOfTransfer(state.settings), static_cast<std::uint64_t>(state.expectedSize));
     // The line errors are those counted between the start and the end.
     platform::ComLineCounters countersBefore;
     platform::ComLineCounters countersAfter;

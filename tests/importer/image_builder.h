@@ -23,8 +23,9 @@ std::uint32_t CarrySum(const Bytes& image, std::size_t from, std::size_t count);
 
 // A floppy image of `size` bytes (901120 or 1802240) in the Amiga's own file
 // system: "DOS" and `flags`, an installed boot block with its checksum, and
-// a root block (880 or 1760) with its checksum, a valid bitmap and the
-// volume name `name` (ISO 8859-1). The rest is a pattern.
+// a root block (880 or 1760) with its checksum, a valid bitmap flag, the
+// volume name `name` (ISO 8859-1) and no files, and right after it the
+// bitmap block, every other block free. The rest is a pattern.
 Bytes DosDisk(std::size_t size, int flags, const std::string& name);
 
 // The offset of the root block of a floppy of `size` bytes.

@@ -59,6 +59,19 @@ Bytes DosDisk(std::size_t size, int flags, const std::string& name) {
     for (std::size_t i = 0; i < name.size(); ++i) image[root + 512 - 79 + i] = static_cast<unsigned char>(name[i]);
     PutLong(image, root + 512 - 4, 1);        // secondary type: root
     FixRootChecksum(image);
+
+    // The bitmap: every block free but the root and the bitmap itself.
+    const std::size_t blocks = size / 512;
+    const std::size_t bitmap = root + 512;
+    for (std::size_t at = bitmap; at < bitmap + 512; ++at) image[at] = 0;
+    for (std::size_t block = 2; block < blocks; ++block) {
+        if (block == blocks / 2 || block == blocks / 2 + 1) continue;
+        const std::size_t bit = block - 2;
+        image[bitmap + 4 + bit / 32 * 4 + 3 - bit % 32 / 8] |= static_cast<unsigned char>(1u << (bit % 8));
+    }
+    std::uint32_t sum = 0;
+    for (std::size_t at = bitmap + 4; at < bitmap + 512; at += 4) sum += GetLong(image, at);
+    PutLong(image, bitmap, static_cast<std::uint32_t>(0u - sum));
     return image;
 }
 

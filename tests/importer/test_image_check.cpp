@@ -89,6 +89,59 @@ std::vector<AdfCase> AdfCases() {
         FixRootChecksum(d);
     };
     auto notInstalled = [](Bytes& d) { std::fill(d.begin() + 4, d.begin() + 1024, 0); };
+    // As a formatter leaves a disk it never made bootable: checksum long 0,
+    // bytes 12-511 zero, its fill pattern ("DOS" and a counter) behind.
+    auto fillPattern = [](Bytes& d) {
+        std::fill(d.begin() + 4, d.begin() + 512, 0);
+        for (std::size_t at = 512; at < 1024; at += 4) {
+            d[at] = 'D';
+            d[at + 1] = 'O';
+            d[at + 2] = 'S';
+            d[at + 3] = static_cast<unsigned char>(at / 4);
+        }
+    };
+    // Boot code with a checksum long of 0: that disk does not boot.
+    auto codeWithoutChecksum = [](Bytes& d) {
+        std::fill(d.begin() + 4, d.begin() + 1024, 0);
+        d[40] = 0x4E;
+    };
+    // No boot code, but a checksum long that is wrong.
+    auto checksumWithoutCode = [](Bytes& d) {
+        std::fill(d.begin() + 4, d.begin() + 1024, 0);
+        PutLong(d, 4, 0x12345678u);
+    };
+    const auto bitmapByte = [](Bytes& d) { FlipByte(d, RootOffset(d.size()) + 512 + 40); };
+    // The bitmap bit of block `block` set (free) or cleared (used), the
+    // bitmap's checksum made right again.
+    const auto markBlock = [](Bytes& d, std::size_t block, bool free) {
+        const std::size_t bitmap = RootOffset(d.size()) + 512;
+        const std::size_t bit = block - 2;
+        unsigned char& byte = d[bitmap + 4 + bit / 32 * 4 + 3 - bit % 32 / 8];
+        const auto mask = static_cast<unsigned char>(1u << (bit % 8));
+        byte = free ? static_cast<unsigned char>(byte | mask) : static_cast<unsigned char>(byte & ~mask);
+        PutLong(d, bitmap, 0);
+        std::uint32_t sum = 0;
+        for (std::size_t at = bitmap; at < bitmap + 512; at += 4) sum += GetLong(d, at);
+        PutLong(d, bitmap, 0u - sum);
+    };
+    auto rootMarkedFree = [markBlock](Bytes& d) { markBlock(d, d.size() / 1024, true); };
+    auto lostBlock = [markBlock](Bytes& d) { markBlock(d, 100, false); };
+    auto noBitmapPointer = [](Bytes& d) {
+        PutLong(d, RootOffset(d.size()) + 316, 0);
+        FixRootChecksum(d);
+    };
+    auto bitmapPastTheEnd = [](Bytes& d) {
+        PutLong(d, RootOffset(d.size()) + 316, static_cast<std::uint32_t>(d.size() / 512));
+        FixRootChecksum(d);
+    };
+    auto rootChainPastTheEnd = [](Bytes& d) {
+        PutLong(d, RootOffset(d.size()) + 24 + 4 * 5, 5000);
+        FixRootChecksum(d);
+    };
+    auto rootChainIntoItsBitmap = [](Bytes& d) {
+        PutLong(d, RootOffset(d.size()) + 24, static_cast<std::uint32_t>(d.size() / 1024 + 1));
+        FixRootChecksum(d);
+    };
     auto nonDos = [](Bytes& d) {
         d[0] = 'K';
         d[1] = 'I';
@@ -113,9 +166,9 @@ std::vector<AdfCase> AdfCases() {
         {"HD FFS international", kHD, 3, none, Verdict::Ok, "ADF HD FFS-INTL", ""},
         {"DD OFS directory cache", kDD, 4, none, Verdict::Ok, "ADF DD OFS-INTL-DC", ""},
         {"HD FFS directory cache", kHD, 5, none, Verdict::Ok, "ADF HD FFS-INTL-DC", ""},
-        {"DD OFS boot byte", kDD, 0, flipBoot, Verdict::Damaged, "ADF DD OFS", "boot block checksum wrong"},
-        {"DD FFS boot byte", kDD, 1, flipBoot, Verdict::Damaged, "ADF DD FFS", "boot block checksum wrong"},
-        {"HD FFS boot byte", kHD, 1, flipBoot, Verdict::Damaged, "ADF HD FFS", "boot block checksum wrong"},
+        {"DD OFS boot byte", kDD, 0, flipBoot, Verdict::Damaged, "ADF DD OFS", "boot block checksum wrong (the disk will not boot)"},
+        {"DD FFS boot byte", kDD, 1, flipBoot, Verdict::Damaged, "ADF DD FFS", "boot block checksum wrong (the disk will not boot)"},
+        {"HD FFS boot byte", kHD, 1, flipBoot, Verdict::Damaged, "ADF HD FFS", "boot block checksum wrong (the disk will not boot)"},
         {"DD OFS root byte", kDD, 0, flipRoot, Verdict::Damaged, "ADF DD OFS", "root block 880 checksum wrong"},
         {"DD FFS root byte", kDD, 1, flipRoot, Verdict::Damaged, "ADF DD FFS", "root block 880 checksum wrong"},
         {"HD FFS root byte", kHD, 1, flipRoot, Verdict::Damaged, "ADF HD FFS", "root block 1760 checksum wrong"},
@@ -128,6 +181,24 @@ std::vector<AdfCase> AdfCases() {
         {"root block of another secondary type", kDD, 0, secondaryType, Verdict::Damaged, "ADF DD OFS",
          "root block 880 secondary type 4294967293, not 1"},
         {"formatted, not made bootable", kDD, 0, notInstalled, Verdict::Ok, "ADF DD OFS", ""},
+        {"not made bootable, fill pattern in the second half", kDD, 1, fillPattern, Verdict::Ok, "ADF DD FFS", ""},
+        {"HD not made bootable, fill pattern", kHD, 3, fillPattern, Verdict::Ok, "ADF HD FFS-INTL", ""},
+        {"boot code, checksum long 0", kDD, 1, codeWithoutChecksum, Verdict::Damaged, "ADF DD FFS",
+         "boot block checksum wrong (the disk will not boot)"},
+        {"no boot code, wrong checksum long", kDD, 1, checksumWithoutCode, Verdict::Damaged, "ADF DD FFS",
+         "boot block checksum wrong (the disk will not boot)"},
+        {"bitmap block byte", kDD, 1, bitmapByte, Verdict::Damaged, "ADF DD FFS", "bitmap block 881 checksum wrong"},
+        {"HD bitmap block byte", kHD, 1, bitmapByte, Verdict::Damaged, "ADF HD FFS", "bitmap block 1761 checksum wrong"},
+        {"root block marked free", kDD, 0, rootMarkedFree, Verdict::Damaged, "ADF DD OFS",
+         "root block 880 marked free in the bitmap"},
+        {"a lost block is no damage", kDD, 0, lostBlock, Verdict::Ok, "ADF DD OFS", ""},
+        {"no bitmap block", kDD, 1, noBitmapPointer, Verdict::Damaged, "ADF DD FFS", "bitmap block missing"},
+        {"bitmap pointer past the end", kDD, 1, bitmapPastTheEnd, Verdict::Damaged, "ADF DD FFS",
+         "bitmap block pointer 1760 past the end of the disk"},
+        {"root hash chain past the end", kDD, 1, rootChainPastTheEnd, Verdict::Damaged, "ADF DD FFS",
+         "/: header block pointer 5000 past the end of the disk"},
+        {"root hash chain into the bitmap", kHD, 1, rootChainIntoItsBitmap, Verdict::Damaged, "ADF HD FFS",
+         "/: header block 1761 also used by the bitmap"},
         {"non-DOS boot block", kDD, 0, nonDos, Verdict::NonDos, "ADF DD", ""},
         {"all zeros", kDD, 0, zeros, Verdict::NonDos, "ADF DD", ""},
         {"HD non-DOS", kHD, 1, nonDos, Verdict::NonDos, "ADF HD", ""},
@@ -189,11 +260,29 @@ TEST(AdfCheck, NonDosDiskHasNoVolumeName) {
     EXPECT_EQ(pelk::CheckLine("game.adf", report).find("Hidden"), std::string::npos);
 }
 
-TEST(AdfCheck, TinyFilesAreNotStandardFloppies) {
-    for (const std::string& bytes : {std::string(), std::string("D"), std::string("DOS"), std::string("DOS\1")}) {
-        const pelk::ImageReport report = pelk::CheckImage(pelk::ImageKind::Adf, Span(bytes));
-        EXPECT_EQ(report.verdict, Verdict::Damaged) << bytes.size();
-        EXPECT_EQ(report.failure, "not a standard floppy size") << bytes.size();
+// A file that is neither a floppy nor a ROM by size or content is no image;
+// one that begins like a DOS disk is a floppy of the wrong size.
+TEST(AdfCheck, FilesThatAreNoImageAreUnknown) {
+    struct Case {
+        std::string bytes;
+        Verdict verdict;
+        const char* failure;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"", Verdict::Unknown, "not a floppy or ROM image", ""},
+        {"D", Verdict::Unknown, "not a floppy or ROM image", ""},
+        {"DOS", Verdict::Unknown, "not a floppy or ROM image", ""},
+        {"[Settings]\r\nPort=1\r\n", Verdict::Unknown, "not a floppy or ROM image", ""},
+        {std::string(901119, '\0'), Verdict::Unknown, "not a floppy or ROM image", ""},
+        {std::string("DOS\1", 4), Verdict::Damaged, "not a standard floppy size", "ADF FFS"},
+        {std::string("DOS\0", 4) + std::string(2000, 'x'), Verdict::Damaged, "not a standard floppy size", "ADF OFS"},
+    };
+    for (const Case& c : cases) {
+        const pelk::ImageReport report = pelk::CheckImage(pelk::ImageKind::Adf, Span(c.bytes));
+        EXPECT_EQ(report.verdict, c.verdict) << c.bytes.size();
+        EXPECT_EQ(report.failure, c.failure) << c.bytes.size();
+        EXPECT_EQ(pelk::KindText(report), c.kind) << c.bytes.size();
     }
 }
 
@@ -219,6 +308,11 @@ std::vector<RomCase> RomCases() {
     Bytes short512 = rom512;
     short512.resize(524284);
     const Bytes wrongHeader = Rom(262144, 0x1114, 40, 68, 3);
+    // Both headers occur at both sizes (a 512K replacement ROM may begin
+    // with 1111 4EF9): the checksum tells damage.
+    const Bytes otherHeader = Rom(524288, 0x1111, 37, 1, 5);
+    Bytes otherHeaderFlipped = otherHeader;
+    FlipByte(otherHeaderFlipped, 4000);
     Bytes noJump = rom512;
     noJump[2] = 0x4F;
     return {
@@ -236,7 +330,10 @@ std::vector<RomCase> RomCases() {
         {"256K random bytes", RandomBytes(262144, 12), Verdict::Unknown, "ROM 256K", "no ROM header"},
         {"header without its jump", noJump, Verdict::Unknown, "ROM 512K", "no ROM header"},
         {"four bytes short", short512, Verdict::Damaged, "ROM 40.68", "size 524284 is not 262144 or 524288"},
-        {"512K header on 256K", wrongHeader, Verdict::Damaged, "ROM 256K 40.68", "header 1114 on a 256K ROM"},
+        {"1114 header on a 256K ROM", wrongHeader, Verdict::Ok, "ROM 256K 40.68", ""},
+        {"1111 header on a 512K ROM", otherHeader, Verdict::Ok, "ROM 512K 37.1", ""},
+        {"1111 header on a 512K ROM, one byte flipped", otherHeaderFlipped, Verdict::Damaged, "ROM 512K 37.1",
+         "checksum "},
     };
 }
 
@@ -359,7 +456,7 @@ TEST(CheckLine, ShowsNameSizeCrcKindVolumeAndVerdict) {
     damagedCrc.Update(damaged);
     EXPECT_EQ(pelk::CheckLine("b.adf", Check(pelk::ImageKind::Adf, damaged)),
               "b.adf: 901120 bytes, CRC-32 " + pelk::HexText(damagedCrc.Value()) +
-                  ", ADF DD FFS, \"Games\", DAMAGED - boot block checksum wrong");
+                  ", ADF DD FFS, \"Games\", DAMAGED - boot block checksum wrong (the disk will not boot)");
 }
 
 TEST(CheckLine, UmlautsInTheVolumeNameArriveAsUtf8AndControlCodesInTheFileNameDoNot) {
@@ -368,6 +465,8 @@ TEST(CheckLine, UmlautsInTheVolumeNameArriveAsUtf8AndControlCodesInTheFileNameDo
     EXPECT_NE(line.find("\"Süß\""), std::string::npos) << line;
     EXPECT_EQ(line.rfind("x?[2Jy.adf: ", 0), 0u) << line;
     EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    // The C1 controls too, raw and in their UTF-8 form.
+    EXPECT_EQ(pelk::CheckLine("c1\x9b" "2J\xc2\x9b" "H.adf", report).rfind("c1?2J?H.adf: ", 0), 0u);
 }
 
 TEST(LineErrors, TextNamesOnlyTheCountersThatCounted) {
@@ -421,7 +520,9 @@ TEST(ResultRows, VerdictsAndTheirHighlight) {
         bool bad;
     };
     const std::vector<Case> cases = {
-        {"damaged disk", pelk::ImageKind::Adf, damaged, "Result: DAMAGED - boot block checksum wrong", true},
+        {"damaged disk", pelk::ImageKind::Adf, damaged,
+         "Result: DAMAGED - boot block checksum wrong (the disk will not boot)", true},
+        {"no image", pelk::ImageKind::Adf, Bytes(100, 'x'), "Result: UNKNOWN - not a floppy or ROM image", true},
         {"non-DOS disk", pelk::ImageKind::Adf, nonDos,
          "Result: NON-DOS (not the Amiga's own file system; not an error)", false},
         {"good ROM", pelk::ImageKind::Rom, Rom(262144, 0x1111, 34, 5), "Result: OK", false},

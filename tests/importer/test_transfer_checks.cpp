@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
+#include "tests/importer/adf_disk_builder.h"
 #include "tests/importer/image_builder.h"
 #include "tests/importer/support_pelk.h"
 
@@ -177,11 +178,35 @@ struct ImageCase {
 TEST_F(TransferChecksTest, CompleteImagesAreCheckedOnRows15To17) {
     Bytes damagedDisk = DosDisk(kDD, 1, "Broken");
     damagedDisk[100] ^= 1;
+    // A file three folders of 30 letters deep with a damaged OFS data block:
+    // row 16 names it, its path cut at the start to fit the row.
+    adfbuild::DiskSpec spec;
+    spec.volumeName = "Deep";
+    std::string path;
+    for (const char letter : {'A', 'B', 'C'}) {
+        path += (path.empty() ? "" : "/") + std::string(30, letter);
+        adfbuild::EntrySpec folder;
+        folder.path = path;
+        folder.kind = adfbuild::Kind::Folder;
+        spec.entries.push_back(folder);
+    }
+    adfbuild::EntrySpec letter;
+    letter.path = path + "/Letter";
+    letter.data = adfbuild::Bytes(1000, 'L');
+    spec.entries.push_back(letter);
+    adfbuild::BuiltDisk deep = adfbuild::BuildDisk(spec);
+    const std::uint32_t deepBlock = deep.Entry(letter.path).data.at(1);
+    deep.image[std::size_t{deepBlock} * 512 + 100] ^= 1;
+    const Bytes deepDamage(deep.image.begin(), deep.image.end());
+    const std::string deepTail = "/Letter: data block " + std::to_string(deepBlock) + " checksum wrong";
     const std::vector<ImageCase> cases = {
         {"good floppy", 120, AsString(DosDisk(kDD, 1, "Gr\xFC\xDF" "e")), "ADF DD FFS   Volume: Gr\x81\xE1" "e",
          "Result: OK", false},
         {"damaged floppy", 120, AsString(damagedDisk), "ADF DD FFS   Volume: Broken",
-         "Result: DAMAGED - boot block checksum wrong", true},
+         "Result: DAMAGED - boot block checksum wrong (the disk will not boot)", true},
+        {"file damaged deep in folders", 120, AsString(deepDamage), "ADF DD OFS   Volume: Deep",
+         "Result: DAMAGED - ..." + std::string(80 - 21 - deepTail.size(), 'C') + deepTail,
+         true},
         {"good ROM", 913, AsString(Rom(262144, 0x1111, 34, 5)), "ROM 256K 34.5", "Result: OK", false},
         {"swapped ROM", 913, AsString(SwappedInPairs(Rom(262144, 0x1111, 34, 5))), "ROM 256K 34.5",
          "Result: SWAPPED - bytes swapped in pairs, checksum right once swapped back", true},
