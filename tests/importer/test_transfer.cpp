@@ -250,12 +250,13 @@ TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     EXPECT_EQ(RowAt(last, 10), "Enter filename to save ADF file or ROM to: ABCDEFGHIJ.A");
     EXPECT_EQ(RowAt(last, 12), "Opening Serial Port at 19200....Done.");
     EXPECT_EQ(RowAt(last, 14), "Opening ABCDEFGHIJ.A For Output....Done.");
-    // Eight bytes are no floppy: the checks say so, with the CRC-32 of what came.
+    // Eight bytes are no image at all (no floppy size, no DOS boot block, no
+    // ROM header): the checks say so, with the CRC-32 of what came.
     pelk::Crc32 crc;
     const std::string eight = Pattern(8);
     crc.Update({reinterpret_cast<const unsigned char*>(eight.data()), eight.size()});
-    EXPECT_EQ(RowAt(last, 15), "CRC-32: " + pelk::HexText(crc.Value()) + "   ADF");
-    EXPECT_EQ(RowAt(last, 16), "Result: DAMAGED - not a standard floppy size");
+    EXPECT_EQ(RowAt(last, 15), "CRC-32: " + pelk::HexText(crc.Value()));
+    EXPECT_EQ(RowAt(last, 16), "Result: UNKNOWN - not a floppy or ROM image");
     EXPECT_EQ(RowAt(last, 17), "");
     EXPECT_EQ(RowAt(last, 18), kBoxTop);
     EXPECT_EQ(RowAt(last, 19), "    \xBA" + std::string(22, ' ') + "Status: Transfer Complete...." + std::string(17, ' ') + "\xBA");
