@@ -2,8 +2,7 @@
 #include "importer/image_check.h"
 
 #include <algorithm>
-#include <climits>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "importer/amiga_name.h"
 #include "platform/cp437.h"
@@ -188,16 +187,7 @@ void CheckRom(ImageReport& report, const unsigned char* start, std::uint32_t sum
 // ---- CRC-32 ------------------------------------------------------------------
 
 void Crc32::Update(std::span<const unsigned char> bytes) {
-    uLong crc = value_;
-    const unsigned char* at = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const uInt chunk = static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX));
-        crc = ::crc32(crc, at, chunk);
-        at += chunk;
-        left -= chunk;
-    }
-    value_ = static_cast<std::uint32_t>(crc);
+    value_ = ::libdeflate_crc32(value_, bytes.data(), bytes.size());
 }
 
 std::string HexText(std::uint32_t value) {
