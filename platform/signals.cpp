@@ -34,6 +34,17 @@ extern "C" void NoteInHandler(int signalNumber) {
     errno = savedErrno;
 }
 
+// The signal's default action, now: it is unblocked for the moment it
+// takes (a handler that runs blocks it).
+void RaiseWithDefaultAction(int signalNumber) {
+    ::signal(signalNumber, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signalNumber);
+}
+
 bool OpenPipe() {
     if (pipeRead >= 0) return true;
     int fds[2];
@@ -88,12 +99,7 @@ void StopBySignal(int signalNumber) {
     if (!Known(signalNumber)) return;
     struct sigaction caught {};
     if (::sigaction(signalNumber, nullptr, &caught) != 0) return;
-    ::signal(signalNumber, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signalNumber);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signalNumber);
+    RaiseWithDefaultAction(signalNumber);
     // Continued: the handler as it was.
     ::sigaction(signalNumber, &caught, nullptr);
 }
@@ -142,14 +148,7 @@ int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs) {
 }
 
 void EndBySignal(int signalNumber) {
-    if (Known(signalNumber)) {
-        ::signal(signalNumber, SIG_DFL);
-        sigset_t unblock;
-        sigemptyset(&unblock);
-        sigaddset(&unblock, signalNumber);
-        ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-        ::raise(signalNumber);
-    }
+    if (Known(signalNumber)) RaiseWithDefaultAction(signalNumber);
     ::_exit(128 + signalNumber);
 }
 
