@@ -14,44 +14,35 @@ mkdir -p "$root/build"
 scratch=$(mktemp -d "$root/build/bench-grenlo.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-python3 - "$grenlo" "$(command -v truncate)" "$scratch" "$runs" <<'PY'
-import os, statistics, sys, time
+PYTHONPATH="$root/bench" python3 - "$grenlo" "$(command -v truncate)" "$scratch" "$runs" <<'PY'
+import os, sys
+from timing import interleaved_medians, verdict
 
 grenlo, truncate, scratch, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 SIZE = 2147467264
 contenders = {
-    "grenlo": ([grenlo, "hf", str(SIZE)], os.path.join(scratch, "grenlo")),
-    "truncate": ([truncate, "-s", str(SIZE), "hardfile"], os.path.join(scratch, "truncate")),
+    "grenlo": [grenlo, "hf", str(SIZE)],
+    "truncate": [truncate, "-s", str(SIZE), "hardfile"],
 }
-for _, folder in contenders.values():
-    os.mkdir(folder)
+for name in contenders:
+    os.mkdir(os.path.join(scratch, name))
 
-def run_once(name):
-    argv, folder = contenders[name]
-    os.chdir(folder)
+# Each starts in its own folder, without the file.
+def before(name):
+    os.chdir(os.path.join(scratch, name))
     try:
         os.unlink("hardfile")
     except FileNotFoundError:
         pass
-    start = time.perf_counter_ns()
-    pid = os.posix_spawn(argv[0], argv, os.environ)
-    _, status = os.waitpid(pid, 0)
-    elapsed = time.perf_counter_ns() - start
-    if os.waitstatus_to_exitcode(status) != 0 or os.stat("hardfile").st_size != SIZE:
+
+def after(name):
+    if os.stat("hardfile").st_size != SIZE:
         sys.exit(f"bench_grenlo: {name} did not make a {SIZE}-byte file")
-    return elapsed
 
-for _ in range(10):  # warm-up: caches, page tables, the file system's metadata
-    run_once("grenlo"); run_once("truncate")
-times = {name: [] for name in contenders}
-for i in range(runs):
-    order = ("grenlo", "truncate") if i % 2 == 0 else ("truncate", "grenlo")
-    for name in order:
-        times[name].append(run_once(name))
-
-med = {name: statistics.median(t) / 1e6 for name, t in times.items()}
+med = {name: ns / 1e6 for name, ns in
+       interleaved_medians("bench_grenlo", contenders, runs, before=before, after=after, file_actions=[]).items()}
 ratio = med["grenlo"] / med["truncate"]
 print(f"grenlo hf {SIZE}:        median {med['grenlo']:.3f} ms over {runs} runs")
 print(f"truncate -s {SIZE} (baseline): median {med['truncate']:.3f} ms over {runs} runs")
-print(f"ratio grenlo/truncate: {ratio:.3f} (goal: at most 1.1, {'met' if ratio <= 1.1 else 'MISSED'})")
+print(f"ratio grenlo/truncate: {ratio:.3f} ({verdict(ratio, 1.1)})")
 PY

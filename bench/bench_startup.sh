@@ -19,8 +19,9 @@ for dir in "$bin" ${compare:+"$compare"}; do
     done
 done
 
-python3 - "$(type -P true)" "$bin" "$compare" "$runs" "${programs[@]}" <<'PY'
-import os, statistics, sys, time
+PYTHONPATH="$root/bench" python3 - "$(type -P true)" "$bin" "$compare" "$runs" "${programs[@]}" <<'PY'
+import os, sys
+from timing import interleaved_medians, verdict
 
 true_path, bin_dir, compare_dir, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 programs = sys.argv[5:]
@@ -31,31 +32,8 @@ if compare_dir:
     for p in programs:
         contenders[p + " (compare)"] = [os.path.join(compare_dir, p), "--version"]
 
-devnull = os.open(os.devnull, os.O_WRONLY)
-actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
-
-def run_once(name):
-    argv = contenders[name]
-    start = time.perf_counter_ns()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-    _, status = os.waitpid(pid, 0)
-    elapsed = time.perf_counter_ns() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"bench_startup: {' '.join(argv)} ended with {os.waitstatus_to_exitcode(status)}")
-    return elapsed
-
 names = list(contenders)
-for _ in range(20):  # warm-up: the page cache and the loader's caches
-    for name in names:
-        run_once(name)
-times = {name: [] for name in names}
-for i in range(runs):
-    # Every round runs each contender once, starting at a different one.
-    k = i % len(names)
-    for name in names[k:] + names[:k]:
-        times[name].append(run_once(name))
-
-med = {name: statistics.median(t) / 1e3 for name, t in times.items()}
+med = {name: ns / 1e3 for name, ns in interleaved_medians("bench_startup", contenders, runs, warmup=20).items()}
 print(f"start-up, median of {runs} interleaved runs each (microseconds):")
 width = max(len(name) for name in names) + len(" --version")
 print(f"  {'true (baseline)':<{width}} {med['true']:8.0f}")
@@ -65,5 +43,5 @@ for name in names[1:]:
     if "(compare)" not in name:
         worst = max(worst, ratio)
     print(f"  {name + ' --version':<{width}} {med[name]:8.0f}   ratio to true {ratio:.2f}")
-print(f"largest ratio: {worst:.2f} (goal: at most 1.2, {'met' if worst <= 1.2 else 'MISSED'})")
+print(f"largest ratio: {worst:.2f} ({verdict(worst, 1.2)})")
 PY

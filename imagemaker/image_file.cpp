@@ -68,14 +68,6 @@ bool WriteLastByte(int fd, std::int32_t size) {
     return ::lseek(fd, lastByte, SEEK_SET) == lastByte && platform::WriteAll(fd, std::string_view("\0", 1));
 }
 
-// The folder reaches the disk, and with it the rename just made.
-void FlushFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // The image made where the old file lies, as the only way left when its
 // folder takes no new file: the old file is truncated and written anew.
 ImageResult MakeInPlace(int fd, std::int32_t size) {
@@ -140,7 +132,11 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
         }
     }
     platform::ActOnSignals();
-    bool written = WriteLastByte(fd, size) && ::fsync(fd) == 0;
+    // No flush to the disk: the new image holds nothing but its length, and
+    // waiting for the disk would make grenlo several times slower than
+    // making the file. What the rename guards against is a failure that
+    // grenlo sees (a full disk, a file-size limit, a signal).
+    bool written = WriteLastByte(fd, size);
     if (::close(fd) != 0) written = false;
     // A signal that came meanwhile ends the program here, and the clean-up
     // removes the new image; the old one is untouched.
@@ -155,7 +151,6 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
         return {ImageOutcome::CannotCreate, error};
     }
     pendingImage.clear();
-    FlushFolder(FolderOf(target));
     return {ImageOutcome::Made, 0};
 }
 

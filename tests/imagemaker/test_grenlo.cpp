@@ -389,7 +389,7 @@ TEST(GrenloFailures, FailedImageKeepsTheOldOneAndLeavesNothingBehind) {
 }
 
 // Whichever step of making the new image fails (the disk full at the last
-// byte, the flush or the close failing, the rename refused), the old image
+// byte, the move to its end refused, the rename refused), the old image
 // stays and nothing else is left; a signal on the way ends grenlo by that
 // signal, with the same result. The faults are injected by strace.
 TEST(GrenloFailures, FaultAtEachStepKeepsTheOldImage) {
@@ -405,13 +405,13 @@ TEST(GrenloFailures, FaultAtEachStepKeepsTheOldImage) {
         {"write:error=ENOSPC", 255, ""},
         {"write:error=EDQUOT", 255, ""},
         {"lseek:error=EFBIG", 255, ""},
-        {"fsync:error=EIO", 255, ""},
-        {"fsync:error=ENOSPC", 255, ""},
+        {"write:error=EIO", 255, ""},
+        {"lseek:error=EINVAL", 255, ""},
         {"rename:error=EXDEV", 255, "grenlo: cannot create hardfile: Invalid cross-device link\n"},
         {"rename:error=ENOSPC", 255, "grenlo: cannot create hardfile: No space left on device\n"},
-        {"fsync:signal=SIGTERM:when=1", 128 + SIGTERM, ""},
-        {"fsync:signal=SIGINT:when=1", 128 + SIGINT, ""},
-        {"fsync:signal=SIGHUP:when=1", 128 + SIGHUP, ""},
+        {"lseek:signal=SIGTERM:when=1", 128 + SIGTERM, ""},
+        {"lseek:signal=SIGINT:when=1", 128 + SIGINT, ""},
+        {"lseek:signal=SIGHUP:when=1", 128 + SIGHUP, ""},
         {"write:signal=SIGINT:when=1", 128 + SIGINT, ""},
         {"fchmod:signal=SIGTERM:when=1", 128 + SIGTERM, ""},
     };
