@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,16 +73,27 @@ bool DosFolder::List() {
         ::close(listFd);
         return false;
     }
+    struct Listed {
+        std::string name;
+        unsigned char type;
+    };
+    std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        names_.emplace_back(name);
+        listed.push_back({std::string(name), entry->d_type});
     }
     ::closedir(dir);
-    std::sort(names_.begin(), names_.end());
-    byFoldedName_.reserve(names_.size());
-    // In byte order, so the first spelling of each folded name stays.
-    for (const std::string& name : names_) byFoldedName_.try_emplace(LowerCaseAscii(name), name);
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    names_.reserve(listed.size());
+    types_.reserve(listed.size());
+    byFoldedName_.reserve(listed.size());
+    for (Listed& entry : listed) {
+        // In byte order, so the first spelling of each folded name stays.
+        byFoldedName_.try_emplace(LowerCaseAscii(entry.name), names_.size());
+        names_.push_back(std::move(entry.name));
+        types_.push_back(entry.type);
+    }
     listed_ = true;
     return true;
 }
@@ -94,7 +106,7 @@ std::optional<std::string> DosFolder::Find(std::string_view name) {
     if (!List()) return std::nullopt;
     const auto it = byFoldedName_.find(LowerCaseAscii(name));
     if (it == byFoldedName_.end()) return std::nullopt;
-    return it->second;
+    return names_[it->second];
 }
 
 EntryFacts DosFolder::FactsOf(std::string_view hostName) const {
@@ -119,6 +131,47 @@ EntryFacts DosFolder::Examine(std::string_view name) {
     if (!found || *found == exact) return FactsFromError(ENOENT);
     if (::fstatat(fd_, found->c_str(), &st, 0) == 0) return FactsFromStat(st);
     return FactsFromError(errno);
+}
+
+EntryFacts DosFolder::FollowedFacts(const std::string& hostName) const {
+    struct stat st {};
+    if (::fstatat(fd_, hostName.c_str(), &st, 0) == 0) return FactsFromStat(st);
+    return FactsFromError(errno);
+}
+
+bool DosFolder::ListingAnswers() {
+    if (listingAnswers_ < 0) {
+        // The listing names the entries; whether they can be looked at is
+        // the folder's search permission, asked once of a listed entry. An
+        // empty listing proves nothing.
+        bool answers = List() && !names_.empty();
+        if (answers) {
+            struct stat st {};
+            answers = ::fstatat(fd_, names_.front().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno == ENOENT;
+        }
+        listingAnswers_ = answers ? 1 : 0;
+    }
+    return listingAnswers_ == 1;
+}
+
+EntryFacts DosFolder::ExamineListed(std::string_view name, bool wantSize) {
+    if (!UsableName(name) || fd_ < 0 || !ListingAnswers()) return Examine(name);
+    // A name too long for the host is refused before any lookup.
+    if (name.size() > NAME_MAX) return FactsFromError(ENAMETOOLONG);
+    const auto it = byFoldedName_.find(LowerCaseAscii(name));
+    if (it == byFoldedName_.end()) return FactsFromError(ENOENT);
+    const std::size_t index = it->second;
+    // Another spelling comes first in byte order: the name as written may
+    // still be there, and then it wins.
+    if (names_[index] != name) return Examine(name);
+    switch (types_[index]) {
+    case DT_DIR: return {EntryKind::Folder, 0, 0};
+    case DT_REG:
+        if (!wantSize) return {EntryKind::File, 0, 0};
+        break;
+    default: break;  // a link, or a kind the listing does not tell
+    }
+    return FollowedFacts(names_[index]);
 }
 
 bool DosFolder::Names(const std::vector<std::string>*& names) {

@@ -67,6 +67,13 @@ public:
 
     // What the entry that `name` means is (links followed).
     EntryFacts Examine(std::string_view name);
+    // The same answer as Examine, told from one listing of the folder for
+    // many names: a name the folder does not hold and a folder cost no
+    // further call, nor does a regular file unless `wantSize`; a link or any
+    // other kind of entry is looked at. `modified` is not told. A folder that
+    // cannot be listed, or whose listed entries cannot be looked at, is asked
+    // name by name as Examine does.
+    EntryFacts ExamineListed(std::string_view name, bool wantSize);
     // What the entry named exactly `hostName` is (links followed; a link
     // that leads nowhere, or that may not be followed, is shown as itself).
     EntryFacts FactsOf(std::string_view hostName) const;
@@ -88,6 +95,11 @@ public:
 
 private:
     bool List();
+    // True when the listing can answer for the folder's names.
+    bool ListingAnswers();
+    // What the entry named exactly `hostName` is, its link followed; a link
+    // that leads nowhere is missing.
+    EntryFacts FollowedFacts(const std::string& hostName) const;
     const std::vector<ShortName>& ShortNames();
 
     std::string folder_;
@@ -96,10 +108,13 @@ private:
     bool listTried_ = false;
     bool listed_ = false;
     std::vector<std::string> names_;  // in byte order
+    std::vector<unsigned char> types_;  // of names_, one each: the listing's DT_* kind
+    int listingAnswers_ = -1;  // -1: not known yet
     bool shortNamesMade_ = false;
     std::vector<ShortName> shortNames_;  // of names_, one each
-    // Lower-cased name -> the first host name in byte order with that spelling.
-    std::unordered_map<std::string, std::string> byFoldedName_;
+    // Lower-cased name -> the index in names_ of the first host name in byte
+    // order with that spelling.
+    std::unordered_map<std::string, std::size_t> byFoldedName_;
 };
 
 }  // namespace platform
