@@ -84,9 +84,16 @@ std::string_view Cp437ToUtf8(unsigned char code) {
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
-    for (char c : cp437) {
-        const auto code = static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    while (i < cp437.size()) {
+        // Printable ASCII stands for itself: a run of it goes in at once.
+        std::size_t run = i;
+        while (run < cp437.size() && cp437[run] >= 0x20 && cp437[run] < 0x7F) ++run;
+        out.append(cp437.data() + i, run - i);
+        if (run == cp437.size()) break;
+        const auto code = static_cast<unsigned char>(cp437[run]);
         out.append(kUtf8.bytes[code].data(), kUtf8.length[code]);
+        i = run + 1;
     }
 }
 

@@ -73,29 +73,50 @@ bool DosFolder::List() {
         ::close(listFd);
         return false;
     }
-    struct Listed {
-        std::string name;
-        unsigned char type;
-    };
-    std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        listed.push_back({std::string(name), entry->d_type});
+        names_.emplace_back(name);
+        types_.push_back(entry->d_type);
     }
     ::closedir(dir);
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
-    names_.reserve(listed.size());
-    types_.reserve(listed.size());
-    byFoldedName_.reserve(listed.size());
-    for (Listed& entry : listed) {
-        // In byte order, so the first spelling of each folded name stays.
-        byFoldedName_.try_emplace(LowerCaseAscii(entry.name), names_.size());
-        names_.push_back(std::move(entry.name));
-        types_.push_back(entry.type);
-    }
     listed_ = true;
     return true;
+}
+
+bool DosFolder::ListSorted() {
+    if (!List()) return false;
+    if (sorted_) return true;
+    sorted_ = true;
+    std::vector<std::size_t> order(names_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return names_[a] < names_[b]; });
+    std::vector<std::string> names;
+    std::vector<unsigned char> types;
+    names.reserve(order.size());
+    types.reserve(order.size());
+    for (const std::size_t i : order) {
+        names.push_back(std::move(names_[i]));
+        types.push_back(types_[i]);
+    }
+    names_ = std::move(names);
+    types_ = std::move(types);
+    byFoldedName_.clear();  // its places are stale
+    foldedMade_ = false;
+    return true;
+}
+
+const std::unordered_map<std::string, std::size_t>& DosFolder::ByFoldedName() {
+    if (!foldedMade_) {
+        foldedMade_ = true;
+        byFoldedName_.reserve(names_.size());
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            // The first spelling in byte order stands for its folded name.
+            const auto [it, added] = byFoldedName_.try_emplace(LowerCaseAscii(names_[i]), i);
+            if (!added && names_[i] < names_[it->second]) it->second = i;
+        }
+    }
+    return byFoldedName_;
 }
 
 std::optional<std::string> DosFolder::Find(std::string_view name) {
@@ -104,8 +125,9 @@ std::optional<std::string> DosFolder::Find(std::string_view name) {
     struct stat st {};
     if (::fstatat(fd_, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
     if (!List()) return std::nullopt;
-    const auto it = byFoldedName_.find(LowerCaseAscii(name));
-    if (it == byFoldedName_.end()) return std::nullopt;
+    const auto& byFoldedName = ByFoldedName();
+    const auto it = byFoldedName.find(LowerCaseAscii(name));
+    if (it == byFoldedName.end()) return std::nullopt;
     return names_[it->second];
 }
 
@@ -155,11 +177,13 @@ bool DosFolder::ListingAnswers() {
 }
 
 EntryFacts DosFolder::ExamineListed(std::string_view name, bool wantSize) {
-    if (!UsableName(name) || fd_ < 0 || !ListingAnswers()) return Examine(name);
+    // "." and ".." are in no listing.
+    if (!UsableName(name) || name == "." || name == ".." || fd_ < 0 || !ListingAnswers()) return Examine(name);
     // A name too long for the host is refused before any lookup.
     if (name.size() > NAME_MAX) return FactsFromError(ENAMETOOLONG);
-    const auto it = byFoldedName_.find(LowerCaseAscii(name));
-    if (it == byFoldedName_.end()) return FactsFromError(ENOENT);
+    const auto& byFoldedName = ByFoldedName();
+    const auto it = byFoldedName.find(LowerCaseAscii(name));
+    if (it == byFoldedName.end()) return FactsFromError(ENOENT);
     const std::size_t index = it->second;
     // Another spelling comes first in byte order: the name as written may
     // still be there, and then it wins.
@@ -176,11 +200,11 @@ EntryFacts DosFolder::ExamineListed(std::string_view name, bool wantSize) {
 
 bool DosFolder::Names(const std::vector<std::string>*& names) {
     names = &names_;
-    return List();
+    return ListSorted();
 }
 
 const std::vector<ShortName>& DosFolder::ShortNames() {
-    if (!shortNamesMade_ && List()) {
+    if (!shortNamesMade_ && ListSorted()) {
         shortNames_ = AssignShortNames(names_);
         shortNamesMade_ = true;
     }
@@ -189,7 +213,7 @@ const std::vector<ShortName>& DosFolder::ShortNames() {
 
 bool DosFolder::Entries(std::vector<FolderEntry>& entries) {
     entries.clear();
-    if (!List()) return false;
+    if (!ListSorted()) return false;
     const std::vector<ShortName>& shortNames = ShortNames();
     entries.reserve(names_.size());
     for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -204,7 +228,7 @@ ShortName DosFolder::ShortNameOf(const std::string& hostName) {
     // An upper-case 8.3 name is always its own DOS name: any other host name
     // that reads the same in DOS sorts after it. No listing is needed.
     if (IsValidShortName(hostName) && UpperCaseAscii(hostName) == hostName) return AssignShortNames({hostName}).front();
-    if (List()) {
+    if (ListSorted()) {
         const auto found = std::lower_bound(names_.begin(), names_.end(), hostName);
         if (found != names_.end() && *found == hostName) {
             return ShortNames()[static_cast<std::size_t>(found - names_.begin())];

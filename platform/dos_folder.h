@@ -94,7 +94,11 @@ public:
     ShortName ShortNameOf(const std::string& hostName);
 
 private:
+    // Reads the folder's names once (in the folder's own order).
     bool List();
+    // ... and puts them in byte order.
+    bool ListSorted();
+    const std::unordered_map<std::string, std::size_t>& ByFoldedName();
     // True when the listing can answer for the folder's names.
     bool ListingAnswers();
     // What the entry named exactly `hostName` is, its link followed; a link
@@ -107,13 +111,15 @@ private:
     int openError_ = 0;
     bool listTried_ = false;
     bool listed_ = false;
-    std::vector<std::string> names_;  // in byte order
+    std::vector<std::string> names_;  // in byte order once sorted_
+    bool sorted_ = false;
     std::vector<unsigned char> types_;  // of names_, one each: the listing's DT_* kind
     int listingAnswers_ = -1;  // -1: not known yet
     bool shortNamesMade_ = false;
     std::vector<ShortName> shortNames_;  // of names_, one each
     // Lower-cased name -> the index in names_ of the first host name in byte
-    // order with that spelling.
+    // order with that spelling; made when first needed.
+    bool foldedMade_ = false;
     std::unordered_map<std::string, std::size_t> byFoldedName_;
 };
 

@@ -329,4 +329,53 @@ TEST(DosFiles, ExamineEntry) {
     }
 }
 
+// The answers from one listing of the folder are those of looking each name
+// up: case variants (the exact name wins, otherwise the first in byte order),
+// links of every kind, names the folder lacks and names too long for it.
+TEST(DosFiles, ExamineListedAnswersAsExamine) {
+    ScratchDir dir;
+    fs::create_directories(dir / "Sub");
+    WriteFile(dir / "file.txt", std::string(42, 'x'));
+    WriteFile(dir / "EMPTY", "");
+    fs::create_directories(dir / "FOO");
+    WriteFile(dir / "foo", "abc");          // after the exact folder FOO
+    WriteFile(dir / "Bar", "abcdefg");      // a file first in byte order ...
+    fs::create_directories(dir / "bar");    // ... before a folder
+    fs::create_directories(dir / "Baz");    // a folder first ...
+    WriteFile(dir / "baz", "abcdefghi");    // ... before a file
+    fs::create_symlink(dir / "nowhere", dir / "DANGLING");
+    fs::create_symlink(dir / "file.txt", dir / "LINK.TXT");
+    fs::create_symlink(dir / "Sub", dir / "todir");
+    fs::create_symlink("LOOP", dir / "LOOP");
+    ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+    WriteFile(dir / (std::string(250, 'x') + ".DAT"), "1");
+    const std::string names[] = {
+        "FILE.TXT", "file.txt", "File.Txt", "EMPTY", "SUB", "sub", "FOO", "foo", "Foo", "BAR", "bar", "Bar",
+        "BAZ", "baz", "NONE", "DANGLING", "dangling", "LINK.TXT", "link.txt", "TODIR", "LOOP", "PIPE", "pipe",
+        std::string(250, 'X') + ".DAT", std::string(300, 'X'), "..", ".",
+    };
+    for (const bool wantSize : {true, false}) {
+        platform::DosFolder looked(dir.path().string());
+        platform::DosFolder listed(dir.path().string());
+        for (const auto& name : names) {
+            SCOPED_TRACE(name.substr(0, 20) + (wantSize ? " with size" : " without size"));
+            const auto expected = looked.Examine(name);
+            const auto answer = listed.ExamineListed(name, wantSize);
+            EXPECT_EQ(answer.kind, expected.kind);
+            if (wantSize) {
+                EXPECT_EQ(answer.size, expected.size);
+            }
+        }
+    }
+    // The cases above are the ones that matter: a file's size, a folder, a
+    // file first in byte order, one missing.
+    platform::DosFolder listed(dir.path().string());
+    EXPECT_EQ(listed.ExamineListed("BAR", true).size, 7u);
+    EXPECT_EQ(listed.ExamineListed("BAR", true).kind, platform::EntryKind::File);
+    EXPECT_EQ(listed.ExamineListed("BAZ", false).kind, platform::EntryKind::Folder);
+    EXPECT_EQ(listed.ExamineListed("foo", true).size, 3u);
+    EXPECT_EQ(listed.ExamineListed("NONE", true).kind, platform::EntryKind::Missing);
+    EXPECT_EQ(listed.ExamineListed("DANGLING", true).kind, platform::EntryKind::Missing);
+}
+
 }  // namespace
