@@ -5,7 +5,9 @@
 # /dev/null. Runs are interleaved; prints the medians, the ratios to ls -l
 # and the peak memory of each (the largest resident set of the process and
 # of any child it waited for, as GNU time reports it; GNU time's own few
-# hundred KiB are the floor of that figure).
+# hundred KiB are the floor of that figure). With ZOL_BEFORE naming another
+# build's zol (koacmd beside it), that build runs in the same interleaving
+# too, so that before and after are measured side by side.
 # Usage: bench_zol.sh [runs]   (default 30)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,6 +15,10 @@ runs=${1:-30}
 zol=${ZOL:-$root/build/bin/zol}
 [ -x "$zol" ] || { echo "bench_zol: $zol is not built (run bash bench/run.sh)" >&2; exit 1; }
 [ -x "$(dirname "$zol")/koacmd" ] || { echo "bench_zol: koacmd is not built beside zol" >&2; exit 1; }
+before=${ZOL_BEFORE:-}
+if [ -n "$before" ]; then
+    [ -x "$before" ] && [ -x "$(dirname "$before")/koacmd" ] || { echo "bench_zol: $before (and koacmd beside it) is not built" >&2; exit 1; }
+fi
 [ -x /usr/bin/time ] || { echo "bench_zol: GNU time is missing (Debian package time)" >&2; exit 1; }
 
 mkdir -p "$root/build"
@@ -21,10 +27,10 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/temp"
 python3 "$root/bench/make_volume.py" "$scratch/VOL"
 
-python3 - "$zol" "$(command -v ls)" "$scratch" "$runs" <<'PY'
+python3 - "$zol" "$(command -v ls)" "$scratch" "$runs" "$before" <<'PY'
 import os, statistics, sys, time
 
-zol, ls, scratch, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+zol, ls, scratch, runs, before = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 vol = os.path.join(scratch, "VOL")
 env = dict(os.environ, TEMP=os.path.join(scratch, "temp"))
 env.pop("COMSPEC", None)
@@ -35,6 +41,9 @@ contenders = {
     "zol VOL.": [zol, vol + "."],
     "zol VOL": [zol, vol],
 }
+if before:
+    for mode in ("#", ".", ""):
+        contenders["before VOL" + mode] = [before, vol + mode]
 null = os.open(os.devnull, os.O_WRONLY)
 
 def run_once(name, argv=None):
@@ -73,8 +82,16 @@ med = {name: statistics.median(t) / 1e6 for name, t in times.items()}
 base = med["ls -l VOL"]
 print(f"volume of 16382 entries, {runs} interleaved runs each, output to /dev/null")
 for name in contenders:
-    print(f"{name:10s} median {med[name]:8.2f} ms   peak memory {peak[name] / 1024:6.1f} MiB")
-for name, goal in (("zol VOL#", 1.5), ("zol VOL.", 1.5), ("zol VOL", 2.0)):
-    ratio = med[name] / base
-    print(f"ratio {name}/ls -l: {ratio:.3f} (goal: at most {goal}, {'met' if ratio <= goal else 'MISSED'})")
+    print(f"{name:12s} median {med[name]:8.2f} ms   peak memory {peak[name] / 1024:6.1f} MiB")
+# The internal listings do less than ls -l (no owners, no times); the
+# DIR-merged one runs the interpreter's DIR, which does what ls -l does.
+goals = {"VOL#": 0.65, "VOL.": 0.65, "VOL": 0.9}
+for who in ("before", "zol"):
+    for mode, goal in goals.items():
+        name = f"{who} {mode}"
+        if name not in med:
+            continue
+        ratio = med[name] / base
+        verdict = f"goal: at most {goal}, {'met' if ratio <= goal else 'MISSED'}" if who == "zol" else "before"
+        print(f"ratio {name:12s}/ls -l: {ratio:.3f} ({verdict})")
 PY

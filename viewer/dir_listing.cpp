@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <exception>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -142,6 +146,40 @@ void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::strin
     }
 }
 
+// Work done on a thread of its own while this one runs the interpreter. Its
+// failure is thrown by Finish; it is always waited for before it goes.
+class Meanwhile {
+public:
+    explicit Meanwhile(const std::function<void()>& work) {
+        if (!work) return;
+        try {
+            thread_ = std::thread([this, &work] {
+                try {
+                    work();
+                } catch (...) {
+                    error_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            work();  // no thread to be had: the work is done first
+        }
+    }
+    ~Meanwhile() {
+        if (thread_.joinable()) thread_.join();
+    }
+    Meanwhile(const Meanwhile&) = delete;
+    Meanwhile& operator=(const Meanwhile&) = delete;
+
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    std::thread thread_;
+    std::exception_ptr error_;
+};
+
 std::string InterpreterProgram() {
     const std::string comspec = EnvironmentValue("COMSPEC");
     if (!comspec.empty()) return platform::ResolveDosPath(comspec).hostPath;
@@ -228,25 +266,37 @@ void ListDirLine(std::string_view dirLine, const AmigaNameFinder& finder, platfo
     }
 }
 
-void ListWithDir(const StartupState& state, const EntryTable& table, platform::LineConsole& console) {
+void ListWithDir(const StartupState& state, const EntryTable& table, platform::LineConsole& console,
+                 const std::function<void()>& fillTable) {
     LineCounter lines{0, state.pauseEnabled};
     std::string directory = state.volumePath;
     if (directory.size() > 1) directory.pop_back();
 
     TempFile temp;
-    // A '"' in the volume's path or in the temporary folder's could end the
-    // quotes around it, and the rest would be read as redirections: such a
-    // path is refused before anything is created or started.
-    if (!CanBeQuoted(directory) || !CanBeQuoted(temp.Folder())) {
-        throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
-    }
-    // The length is known before the file exists: every unique name is as long.
-    if (BuildDirCommand(temp.DosName(RandomTempName()), directory).size() > kMaxDirCommandLength) {
-        throw FatalError{kIllegalFunctionCall};
-    }
-    const std::string dirCommand = BuildDirCommand(temp.Create(), directory);
+    {
+        // The table is filled while DIR runs; a failure of either waits for
+        // the other, and the table's comes first.
+        Meanwhile tableFilling(fillTable);
+        try {
+            // A '"' in the volume's path or in the temporary folder's could end the
+            // quotes around it, and the rest would be read as redirections: such a
+            // path is refused before anything is created or started.
+            if (!CanBeQuoted(directory) || !CanBeQuoted(temp.Folder())) {
+                throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
+            }
+            // The length is known before the file exists: every unique name is as long.
+            if (BuildDirCommand(temp.DosName(RandomTempName()), directory).size() > kMaxDirCommandLength) {
+                throw FatalError{kIllegalFunctionCall};
+            }
+            const std::string dirCommand = BuildDirCommand(temp.Create(), directory);
 
-    CheckInterpreterEnd(platform::RunCommandInterpreter(InterpreterProgram(), dirCommand), temp.HostPath());
+            CheckInterpreterEnd(platform::RunCommandInterpreter(InterpreterProgram(), dirCommand), temp.HostPath());
+        } catch (...) {
+            tableFilling.Finish();
+            throw;
+        }
+        tableFilling.Finish();
+    }
 
     platform::DosFile file;
     const int openError = file.OpenHost(temp.HostPath());
