@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <exception>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -150,18 +151,17 @@ void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::strin
 // failure is thrown by Finish; it is always waited for before it goes.
 class Meanwhile {
 public:
-    explicit Meanwhile(const std::function<void()>& work) {
-        if (!work) return;
+    explicit Meanwhile(std::function<void()> work) : work_(std::move(work)) {
         try {
-            thread_ = std::thread([this, &work] {
+            thread_ = std::thread([this] {
                 try {
-                    work();
+                    work_();
                 } catch (...) {
                     error_ = std::current_exception();
                 }
             });
         } catch (const std::system_error&) {
-            work();  // no thread to be had: the work is done first
+            work_();  // no thread to be had: the work is done first
         }
     }
     ~Meanwhile() {
@@ -176,6 +176,7 @@ public:
     }
 
 private:
+    std::function<void()> work_;
     std::thread thread_;
     std::exception_ptr error_;
 };
@@ -273,10 +274,15 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
     if (directory.size() > 1) directory.pop_back();
 
     TempFile temp;
+    std::optional<AmigaNameFinder> finder;
     {
-        // The table is filled while DIR runs; a failure of either waits for
-        // the other, and the table's comes first.
-        Meanwhile tableFilling(fillTable);
+        // The table is filled, and the names in it made ready to be found,
+        // while DIR runs; a failure of either waits for the other, and the
+        // table's comes first.
+        Meanwhile tableFilling([&] {
+            if (fillTable) fillTable();
+            finder.emplace(table);
+        });
         try {
             // A '"' in the volume's path or in the temporary folder's could end the
             // quotes around it, and the rest would be read as redirections: such a
@@ -301,11 +307,10 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
     platform::DosFile file;
     const int openError = file.OpenHost(temp.HostPath());
     if (openError != 0) throw FatalError{platform::DosErrorText(openError)};
-    const AmigaNameFinder finder(table);
     while (!file.AtTextEnd()) {
         platform::ActOnSignals();
         const std::string dirLine = file.ReadLine();
-        ListDirLine(dirLine, finder, console);
+        ListDirLine(dirLine, *finder, console);
         ++lines.lineCount;
         EndListedLine(lines, console);
     }
