@@ -2,6 +2,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <utility>
 
 namespace platform {
 
@@ -122,7 +123,7 @@ std::pair<std::string, bool> Latin1UmlautsToCp437(std::string_view name) {
         c = static_cast<char>(code);
         replaced = true;
     }
-    return {converted, replaced};
+    return {std::move(converted), replaced};
 }
 
 }  // namespace platform

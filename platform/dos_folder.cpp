@@ -88,16 +88,33 @@ bool DosFolder::ListSorted() {
     if (!List()) return false;
     if (sorted_) return true;
     sorted_ = true;
-    std::vector<std::size_t> order(names_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return names_[a] < names_[b]; });
+    // Sorted by the first eight bytes as a number first (a name holds no
+    // NUL, so the zeros that fill a short one put it first, as byte order
+    // does); only names that share those go on to compare the rest.
+    struct Key {
+        std::uint64_t head;
+        std::size_t index;
+    };
+    std::vector<Key> order(names_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            const auto byte = b < names_[i].size() ? static_cast<unsigned char>(names_[i][b]) : 0u;
+            head = (head << 8) | byte;
+        }
+        order[i] = {head, i};
+    }
+    std::sort(order.begin(), order.end(), [this](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return names_[a.index] < names_[b.index];
+    });
     std::vector<std::string> names;
     std::vector<unsigned char> types;
     names.reserve(order.size());
     types.reserve(order.size());
-    for (const std::size_t i : order) {
-        names.push_back(std::move(names_[i]));
-        types.push_back(types_[i]);
+    for (const Key& key : order) {
+        names.push_back(std::move(names_[key.index]));
+        types.push_back(types_[key.index]);
     }
     names_ = std::move(names);
     types_ = std::move(types);

@@ -2,6 +2,7 @@
 // and texts, and looking at folder entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -376,6 +377,25 @@ TEST(DosFiles, ExamineListedAnswersAsExamine) {
     EXPECT_EQ(listed.ExamineListed("foo", true).size, 3u);
     EXPECT_EQ(listed.ExamineListed("NONE", true).kind, platform::EntryKind::Missing);
     EXPECT_EQ(listed.ExamineListed("DANGLING", true).kind, platform::EntryKind::Missing);
+}
+
+// A folder's names come in byte order (unsigned): names that share their
+// first eight bytes, names shorter than eight that begin others, bytes above
+// 127 after every ASCII byte.
+TEST(DosFiles, NamesInByteOrder) {
+    ScratchDir dir;
+    const std::vector<std::string> made = {
+        "E0000001.DAT", "E0000001", "E0000001.DA", "E000000", "E0000001.DAT~", "E0000001.dAT", "e0000001.DAT",
+        "a", "A", "AB", "Ab", "B\xc3\xa4r", "Bar", "B\x7f", "~", "!", "12345678", "123456789", "1234567",
+        "E0000001.D\xff", "E0000001.D\x80x",
+    };
+    for (const auto& name : made) WriteFile(dir / name, "");
+    platform::DosFolder folder(dir.path().string());
+    const std::vector<std::string>* names = nullptr;
+    ASSERT_TRUE(folder.Names(names));
+    std::vector<std::string> expected = made;
+    std::sort(expected.begin(), expected.end());  // std::string orders unsigned bytes
+    EXPECT_EQ(*names, expected);
 }
 
 }  // namespace
