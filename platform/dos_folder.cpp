@@ -123,14 +123,16 @@ bool DosFolder::ListSorted() {
     return true;
 }
 
-const std::unordered_map<std::string, std::size_t>& DosFolder::ByFoldedName() {
+const std::unordered_map<std::string, DosFolder::Spellings>& DosFolder::ByFoldedName() {
     if (!foldedMade_) {
         foldedMade_ = true;
         byFoldedName_.reserve(names_.size());
         for (std::size_t i = 0; i < names_.size(); ++i) {
             // The first spelling in byte order stands for its folded name.
-            const auto [it, added] = byFoldedName_.try_emplace(LowerCaseAscii(names_[i]), i);
-            if (!added && names_[i] < names_[it->second]) it->second = i;
+            const auto [it, added] = byFoldedName_.try_emplace(LowerCaseAscii(names_[i]), Spellings{i});
+            if (added) continue;
+            it->second.several = true;
+            if (names_[i] < names_[it->second.first]) it->second.first = i;
         }
     }
     return byFoldedName_;
@@ -145,7 +147,7 @@ std::optional<std::string> DosFolder::Find(std::string_view name) {
     const auto& byFoldedName = ByFoldedName();
     const auto it = byFoldedName.find(LowerCaseAscii(name));
     if (it == byFoldedName.end()) return std::nullopt;
-    return names_[it->second];
+    return names_[it->second.first];
 }
 
 EntryFacts DosFolder::FactsOf(std::string_view hostName) const {
@@ -194,17 +196,21 @@ bool DosFolder::ListingAnswers() {
 }
 
 EntryFacts DosFolder::ExamineListed(std::string_view name, bool wantSize) {
+    const auto told = [wantSize](EntryFacts facts) {
+        if (!wantSize) facts.size = 0;
+        return facts;
+    };
     // "." and ".." are in no listing.
-    if (!UsableName(name) || name == "." || name == ".." || fd_ < 0 || !ListingAnswers()) return Examine(name);
+    if (!UsableName(name) || name == "." || name == ".." || fd_ < 0 || !ListingAnswers()) return told(Examine(name));
     // A name too long for the host is refused before any lookup.
     if (name.size() > NAME_MAX) return FactsFromError(ENAMETOOLONG);
     const auto& byFoldedName = ByFoldedName();
     const auto it = byFoldedName.find(LowerCaseAscii(name));
     if (it == byFoldedName.end()) return FactsFromError(ENOENT);
-    const std::size_t index = it->second;
-    // Another spelling comes first in byte order: the name as written may
-    // still be there, and then it wins.
-    if (names_[index] != name) return Examine(name);
+    const std::size_t index = it->second.first;
+    // With several spellings the name as written may be one that is not
+    // the first in byte order, and then it wins.
+    if (names_[index] != name && it->second.several) return told(Examine(name));
     switch (types_[index]) {
     case DT_DIR: return {EntryKind::Folder, 0, 0};
     case DT_REG:
@@ -212,7 +218,7 @@ EntryFacts DosFolder::ExamineListed(std::string_view name, bool wantSize) {
         break;
     default: break;  // a link, or a kind the listing does not tell
     }
-    return FollowedFacts(names_[index]);
+    return told(FollowedFacts(names_[index]));
 }
 
 bool DosFolder::Names(const std::vector<std::string>*& names) {

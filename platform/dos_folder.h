@@ -69,8 +69,9 @@ public:
     EntryFacts Examine(std::string_view name);
     // The same answer as Examine, told from one listing of the folder for
     // many names: a name the folder does not hold and a folder cost no
-    // further call, nor does a regular file unless `wantSize`; a link or any
-    // other kind of entry is looked at. `modified` is not told. A folder that
+    // further call, nor does a regular file unless `wantSize` (without it,
+    // `size` is 0); a link or any other kind of entry is looked at.
+    // `modified` is not told. A folder that
     // cannot be listed, or whose listed entries cannot be looked at, is asked
     // name by name as Examine does.
     EntryFacts ExamineListed(std::string_view name, bool wantSize);
@@ -98,7 +99,12 @@ private:
     bool List();
     // ... and puts them in byte order.
     bool ListSorted();
-    const std::unordered_map<std::string, std::size_t>& ByFoldedName();
+    // The spellings of one name without regard to case.
+    struct Spellings {
+        std::size_t first;     // the index in names_ of the first in byte order
+        bool several = false;  // more than one host name has this spelling
+    };
+    const std::unordered_map<std::string, Spellings>& ByFoldedName();
     // True when the listing can answer for the folder's names.
     bool ListingAnswers();
     // What the entry named exactly `hostName` is, its link followed; a link
@@ -117,10 +123,9 @@ private:
     int listingAnswers_ = -1;  // -1: not known yet
     bool shortNamesMade_ = false;
     std::vector<ShortName> shortNames_;  // of names_, one each
-    // Lower-cased name -> the index in names_ of the first host name in byte
-    // order with that spelling; made when first needed.
+    // Lower-cased name -> its spellings in names_; made when first needed.
     bool foldedMade_ = false;
-    std::unordered_map<std::string, std::size_t> byFoldedName_;
+    std::unordered_map<std::string, Spellings> byFoldedName_;
 };
 
 }  // namespace platform
