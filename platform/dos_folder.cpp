@@ -180,28 +180,15 @@ EntryFacts DosFolder::FollowedFacts(const std::string& hostName) const {
     return FactsFromError(errno);
 }
 
-bool DosFolder::ListingAnswers() {
-    if (listingAnswers_ < 0) {
-        // The listing names the entries; whether they can be looked at is
-        // the folder's search permission, asked once of a listed entry. An
-        // empty listing proves nothing.
-        bool answers = List() && !names_.empty();
-        if (answers) {
-            struct stat st {};
-            answers = ::fstatat(fd_, names_.front().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno == ENOENT;
-        }
-        listingAnswers_ = answers ? 1 : 0;
-    }
-    return listingAnswers_ == 1;
-}
-
 EntryFacts DosFolder::ExamineListed(std::string_view name, bool wantSize) {
     const auto told = [wantSize](EntryFacts facts) {
         if (!wantSize) facts.size = 0;
         return facts;
     };
-    // "." and ".." are in no listing.
-    if (!UsableName(name) || name == "." || name == ".." || fd_ < 0 || !ListingAnswers()) return told(Examine(name));
+    // "." and ".." are in no listing. A folder that lists was searched for
+    // it (its "." was looked up), so its entries can be looked at: the
+    // listing answers for them; one that cannot be listed is asked name by name.
+    if (!UsableName(name) || name == "." || name == ".." || fd_ < 0 || !List()) return told(Examine(name));
     // A name too long for the host is refused before any lookup.
     if (name.size() > NAME_MAX) return FactsFromError(ENAMETOOLONG);
     const auto& byFoldedName = ByFoldedName();

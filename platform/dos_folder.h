@@ -71,9 +71,8 @@ public:
     // many names: a name the folder does not hold and a folder cost no
     // further call, nor does a regular file unless `wantSize` (without it,
     // `size` is 0); a link or any other kind of entry is looked at.
-    // `modified` is not told. A folder that
-    // cannot be listed, or whose listed entries cannot be looked at, is asked
-    // name by name as Examine does.
+    // `modified` is not told. A folder that cannot be listed is asked name
+    // by name as Examine does.
     EntryFacts ExamineListed(std::string_view name, bool wantSize);
     // What the entry named exactly `hostName` is (links followed; a link
     // that leads nowhere, or that may not be followed, is shown as itself).
@@ -105,8 +104,6 @@ private:
         bool several = false;  // more than one host name has this spelling
     };
     const std::unordered_map<std::string, Spellings>& ByFoldedName();
-    // True when the listing can answer for the folder's names.
-    bool ListingAnswers();
     // What the entry named exactly `hostName` is, its link followed; a link
     // that leads nowhere is missing.
     EntryFacts FollowedFacts(const std::string& hostName) const;
@@ -120,7 +117,6 @@ private:
     std::vector<std::string> names_;  // in byte order once sorted_
     bool sorted_ = false;
     std::vector<unsigned char> types_;  // of names_, one each: the listing's DT_* kind
-    int listingAnswers_ = -1;  // -1: not known yet
     bool shortNamesMade_ = false;
     std::vector<ShortName> shortNames_;  // of names_, one each
     // Lower-cased name -> its spellings in names_; made when first needed.

@@ -398,4 +398,41 @@ TEST(DosFiles, NamesInByteOrder) {
     EXPECT_EQ(*names, expected);
 }
 
+// A folder that may be listed but not searched, and one that may be searched
+// but not listed: the listing cannot answer for them, and the answers are
+// still those of looking each name up.
+TEST(DosFiles, ExamineListedWhereTheListingCannotAnswer) {
+    ScratchDir dir;
+    for (const char* folder : {"listonly", "searchonly"}) {
+        fs::create_directories(dir / folder / "SUB");
+        WriteFile(dir / folder / "FILE.TXT", std::string(42, 'x'));
+        WriteFile(dir / folder / "lower.txt", "abc");
+    }
+    ::chmod((dir / "listonly").c_str(), 0644);
+    ::chmod((dir / "searchonly").c_str(), 0311);
+    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
+        for (const char* folderName : {"listonly", "searchonly"}) {
+            const std::string folder = (dir / folderName).string();
+            platform::DosFolder looked(folder);
+            platform::DosFolder listed(folder);
+            for (const char* name : {"FILE.TXT", "SUB", "LOWER.TXT", "NONE"}) {
+                SCOPED_TRACE(std::string(folderName) + " " + name);
+                const auto expected = looked.Examine(name);
+                const auto answer = listed.ExamineListed(name, true);
+                EXPECT_EQ(answer.kind, expected.kind);
+                EXPECT_EQ(answer.size, expected.size);
+            }
+            // What the look-ups say there: nothing in a folder that cannot be
+            // searched; the exact names in one that cannot be listed.
+            const auto file = listed.ExamineListed("FILE.TXT", true);
+            if (std::string(folderName) == "listonly") {
+                EXPECT_EQ(file.kind, platform::EntryKind::Refused);
+            } else {
+                EXPECT_EQ(file.kind, platform::EntryKind::File);
+                EXPECT_EQ(file.size, 42u);
+            }
+        }
+    }));
+}
+
 }  // namespace
