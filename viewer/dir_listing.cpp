@@ -4,12 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <exception>
-#include <optional>
 #include <random>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -147,40 +142,6 @@ void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::strin
     }
 }
 
-// Work done on a thread of its own while this one runs the interpreter. Its
-// failure is thrown by Finish; it is always waited for before it goes.
-class Meanwhile {
-public:
-    explicit Meanwhile(std::function<void()> work) : work_(std::move(work)) {
-        try {
-            thread_ = std::thread([this] {
-                try {
-                    work_();
-                } catch (...) {
-                    error_ = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            work_();  // no thread to be had: the work is done first
-        }
-    }
-    ~Meanwhile() {
-        if (thread_.joinable()) thread_.join();
-    }
-    Meanwhile(const Meanwhile&) = delete;
-    Meanwhile& operator=(const Meanwhile&) = delete;
-
-    void Finish() {
-        if (thread_.joinable()) thread_.join();
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    }
-
-private:
-    std::function<void()> work_;
-    std::thread thread_;
-    std::exception_ptr error_;
-};
-
 std::string InterpreterProgram() {
     const std::string comspec = EnvironmentValue("COMSPEC");
     if (!comspec.empty()) return platform::ResolveDosPath(comspec).hostPath;
@@ -267,50 +228,34 @@ void ListDirLine(std::string_view dirLine, const AmigaNameFinder& finder, platfo
     }
 }
 
-void ListWithDir(const StartupState& state, const EntryTable& table, platform::LineConsole& console,
-                 const std::function<void()>& fillTable) {
+void ListWithDir(const StartupState& state, const EntryTable& table, platform::LineConsole& console) {
     LineCounter lines{0, state.pauseEnabled};
     std::string directory = state.volumePath;
     if (directory.size() > 1) directory.pop_back();
 
     TempFile temp;
-    std::optional<AmigaNameFinder> finder;
-    {
-        // The table is filled, and the names in it made ready to be found,
-        // while DIR runs; a failure of either waits for the other, and the
-        // table's comes first.
-        Meanwhile tableFilling([&] {
-            if (fillTable) fillTable();
-            finder.emplace(table);
-        });
-        try {
-            // A '"' in the volume's path or in the temporary folder's could end the
-            // quotes around it, and the rest would be read as redirections: such a
-            // path is refused before anything is created or started.
-            if (!CanBeQuoted(directory) || !CanBeQuoted(temp.Folder())) {
-                throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
-            }
-            // The length is known before the file exists: every unique name is as long.
-            if (BuildDirCommand(temp.DosName(RandomTempName()), directory).size() > kMaxDirCommandLength) {
-                throw FatalError{kIllegalFunctionCall};
-            }
-            const std::string dirCommand = BuildDirCommand(temp.Create(), directory);
-
-            CheckInterpreterEnd(platform::RunCommandInterpreter(InterpreterProgram(), dirCommand), temp.HostPath());
-        } catch (...) {
-            tableFilling.Finish();
-            throw;
-        }
-        tableFilling.Finish();
+    // A '"' in the volume's path or in the temporary folder's could end the
+    // quotes around it, and the rest would be read as redirections: such a
+    // path is refused before anything is created or started.
+    if (!CanBeQuoted(directory) || !CanBeQuoted(temp.Folder())) {
+        throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
     }
+    // The length is known before the file exists: every unique name is as long.
+    if (BuildDirCommand(temp.DosName(RandomTempName()), directory).size() > kMaxDirCommandLength) {
+        throw FatalError{kIllegalFunctionCall};
+    }
+    const std::string dirCommand = BuildDirCommand(temp.Create(), directory);
+
+    CheckInterpreterEnd(platform::RunCommandInterpreter(InterpreterProgram(), dirCommand), temp.HostPath());
 
     platform::DosFile file;
     const int openError = file.OpenHost(temp.HostPath());
     if (openError != 0) throw FatalError{platform::DosErrorText(openError)};
+    const AmigaNameFinder finder(table);
     while (!file.AtTextEnd()) {
         platform::ActOnSignals();
         const std::string dirLine = file.ReadLine();
-        ListDirLine(dirLine, *finder, console);
+        ListDirLine(dirLine, finder, console);
         ++lines.lineCount;
         EndListedLine(lines, console);
     }

@@ -2,7 +2,6 @@
 // line for line, with the Amiga names of the index appended.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,11 +41,7 @@ std::string BuildDirCommand(std::string_view tempFileName, std::string_view dire
 void ListDirLine(std::string_view dirLine, const AmigaNameFinder& finder, platform::LineConsole& console);
 
 // The whole listing: runs DIR through the command interpreter into a
-// temporary file of our own, lists it and deletes it. `fillTable`, when
-// given, fills `table` on a thread of its own while the interpreter runs;
-// its fatal error is the one reported, before any of the interpreter's, as
-// the table is read first, and nothing is listed then.
-void ListWithDir(const StartupState& state, const EntryTable& table, platform::LineConsole& console,
-                 const std::function<void()>& fillTable = {});
+// temporary file of our own, lists it and deletes it.
+void ListWithDir(const StartupState& state, const EntryTable& table, platform::LineConsole& console);
 
 }  // namespace zol

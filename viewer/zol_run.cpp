@@ -76,11 +76,10 @@ int RunZol(std::string_view commandTail, platform::LineConsole& console, std::st
         return 0;
     }
     EntryTable table;
+    ReadVolumeIndex(state, table);
     if (state.listingMode == ListingMode::DirMerge) {
-        // The index is read while the interpreter runs DIR.
-        ListWithDir(state, table, console, [&] { ReadVolumeIndex(state, table); });
+        ListWithDir(state, table, console);
     } else {
-        ReadVolumeIndex(state, table);
         SortEntries(table);
         ListInternal(state, table, console);
     }

@@ -170,8 +170,8 @@ TEST_F(DirListing, MergeRules) {
     EXPECT_TRUE(TempFolderEmpty());
 }
 
-// With the real interpreter, the index read while DIR runs: an appended
-// name's colour is what the entry's own DOS name finds in the folder, and
+// With the real interpreter and the index read for the DIR-merged listing
+// (no sizes): an appended name's colour is what the entry's own DOS name finds in the folder, and
 // never what DIR's line says of the entry it lists. Odd names: a folder with
 // a generated short name, a file named like DIR's column, case variants of
 // either kind first, links, a file named "-", an entry the index lacks.
@@ -204,7 +204,8 @@ TEST_F(DirListing, ColoursOfTheEntriesAsTheirNamesFindThem) {
     state.volumePath = vol.string() + "\\";
     EntryTable table;
     try {
-        ListWithDir(state, table, console, [&] { ReadVolumeIndex(state, table); });
+        ReadVolumeIndex(state, table);
+        ListWithDir(state, table, console);
     } catch (const FatalError& error) {
         FAIL() << error.text;
     }
@@ -243,32 +244,6 @@ TEST_F(DirListing, ColoursOfTheEntriesAsTheirNamesFindThem) {
     }
     EXPECT_EQ(seen.size(), expected.size());
     EXPECT_TRUE(TempFolderEmpty());
-}
-
-// A fatal error of the index comes first, whatever the interpreter did
-// meanwhile: nothing is listed and the temporary file is gone.
-TEST_F(DirListing, TheIndexsFatalErrorComesFirst) {
-    const fs::path vol = dir / "VOL";
-    fs::create_directories(vol);
-    WriteFile(vol / "#KOA.VFS", zoltest::Word(16383));  // more records than an index may hold
-    WriteFile(dir / "output", "FILE     TXT          12 12-11-26   9:05a\r\n");
-    StartupState state;
-    state.volumePath = vol.string() + "\\";
-    for (const std::string& comspec : {(dir / "fakecmd").string(), (dir / "no-such-program").string()}) {
-        SCOPED_TRACE(comspec);
-        ::setenv("COMSPEC", comspec.c_str(), 1);
-        EntryTable table;
-        std::string error;
-        try {
-            ListWithDir(state, table, console, [&] { ReadVolumeIndex(state, table); });
-        } catch (const FatalError& fatal) {
-            error = fatal.text;
-        }
-        EXPECT_EQ(error, kSubscriptOutOfRange);
-        EXPECT_TRUE(console.lines.empty());
-        EXPECT_TRUE(console.open.pieces.empty());
-        EXPECT_TRUE(TempFolderEmpty());
-    }
 }
 
 TEST_F(DirListing, CommandGivenToTheInterpreter) {
