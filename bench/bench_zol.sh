@@ -45,26 +45,33 @@ if before:
     for mode in ("#", ".", ""):
         contenders["before VOL" + mode] = [before, vol + mode]
 null = os.open(os.devnull, os.O_WRONLY)
+cpu = {name: [] for name in contenders}
 
 def run_once(name, argv=None):
     argv = argv or contenders[name]
     start = time.perf_counter_ns()
     pid = os.posix_spawn(argv[0], argv, env, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
-    _, status = os.waitpid(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter_ns() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"bench_zol: {name} failed")
+    # Processor time of the process and of the children it waited for
+    # (zol's interpreter): less shaken than the elapsed time by other work
+    # on a shared machine.
+    cpu[name].append(usage.ru_utime + usage.ru_stime)
     return elapsed
 
 for _ in range(3):  # warm-up: the folder's metadata in the cache
     for name in contenders:
         run_once(name)
 times = {name: [] for name in contenders}
+cpu = {name: [] for name in contenders}
 names = list(contenders)
 for i in range(runs):
     for name in names[i % len(names):] + names[:i % len(names)]:
         times[name].append(run_once(name))
 
+timed_cpu = {name: list(c) for name, c in cpu.items()}
 # Peak memory: GNU time forks a small process of its own, so the figure is
 # the program's and not this Python's.
 peak = {}
@@ -79,10 +86,12 @@ if os.listdir(os.path.join(scratch, "temp")):
     sys.exit("bench_zol: zol left a temporary file behind")
 
 med = {name: statistics.median(t) / 1e6 for name, t in times.items()}
+med_cpu = {name: statistics.median(c) * 1e3 for name, c in timed_cpu.items()}
 base = med["ls -l VOL"]
 print(f"volume of 16382 entries, {runs} interleaved runs each, output to /dev/null")
 for name in contenders:
-    print(f"{name:12s} median {med[name]:8.2f} ms   peak memory {peak[name] / 1024:6.1f} MiB")
+    print(f"{name:12s} median {med[name]:8.2f} ms (processor {med_cpu[name]:7.2f} ms)   "
+          f"peak memory {peak[name] / 1024:6.1f} MiB")
 # The internal listings do less than ls -l (no owners, no times); the
 # DIR-merged one runs the interpreter's DIR, which does what ls -l does.
 goals = {"VOL#": 0.65, "VOL.": 0.65, "VOL": 0.9}
@@ -92,6 +101,7 @@ for who in ("before", "zol"):
         if name not in med:
             continue
         ratio = med[name] / base
+        cpu_ratio = med_cpu[name] / med_cpu["ls -l VOL"]
         verdict = f"goal: at most {goal}, {'met' if ratio <= goal else 'MISSED'}" if who == "zol" else "before"
-        print(f"ratio {name:12s}/ls -l: {ratio:.3f} ({verdict})")
+        print(f"ratio {name:12s}/ls -l: {ratio:.3f} ({verdict}); processor time {cpu_ratio:.3f}")
 PY
