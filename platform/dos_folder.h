@@ -2,8 +2,9 @@
 // once, an entry is looked up by its exact name first and asked about
 // relative to the open folder (never by its full path), and the folder is
 // listed only when a name is not there as written (so a folder that may be
-// searched but not listed still finds its exact names) or when all its
-// entries are wanted. Lookups follow DOS's rule: a name is looked up without
+// searched but not listed still finds its exact names), when all its
+// entries are wanted, or when many names are to be answered from one listing
+// (ExamineListed). Lookups follow DOS's rule: a name is looked up without
 // regard to ASCII letter case; an exact match wins, otherwise the first
 // case-insensitive match in byte order.
 #pragma once
