@@ -7,7 +7,10 @@
 # of any child it waited for, as GNU time reports it; GNU time's own few
 # hundred KiB are the floor of that figure). With ZOL_BEFORE naming another
 # build's zol (koacmd beside it), that build runs in the same interleaving
-# too, so that before and after are measured side by side.
+# too, so that before and after are measured side by side, and the two
+# builds' output is compared byte for byte in every mode, with colour (on a
+# pseudo-terminal) and without (a pipe; NO_COLOR on the terminal); DIR's
+# free-space line, which moves with the disk, is left out of the comparison.
 # Usage: bench_zol.sh [runs]   (default 30)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,7 +31,7 @@ mkdir "$scratch/temp"
 python3 "$root/bench/make_volume.py" "$scratch/VOL"
 
 python3 - "$zol" "$(command -v ls)" "$scratch" "$runs" "$before" <<'PY'
-import os, statistics, sys, time
+import os, pty, re, statistics, subprocess, sys, time
 
 zol, ls, scratch, runs, before = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 vol = os.path.join(scratch, "VOL")
@@ -85,6 +88,42 @@ for name, argv in contenders.items():
 if os.listdir(os.path.join(scratch, "temp")):
     sys.exit("bench_zol: zol left a temporary file behind")
 
+def output_of(argv, how):
+    run_env = dict(env)
+    if how == "no colour":
+        run_env["NO_COLOR"] = "1"
+    if how == "pipe":
+        done = subprocess.run(argv, env=run_env, capture_output=True)
+        out, code = done.stdout + b"|" + done.stderr, done.returncode
+    else:
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execve(argv[0], argv, run_env)
+        chunks = []
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            chunks.append(chunk)
+        os.close(fd)
+        out, code = b"".join(chunks), os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+    return code, re.sub(rb" +[0-9,]+ bytes free", b" bytes free", out)
+
+same = None
+if before:
+    same = 0
+    compared = 0
+    for mode in ("#", ".", "", "\\", "\\.", "\\#"):
+        for how in ("pipe", "colour", "no colour"):
+            compared += 1
+            # Once more on a difference: a pseudo-terminal's last bytes are
+            # now and then lost when the program ends.
+            if any(output_of([zol, vol + mode], how) == output_of([before, vol + mode], how) for _ in range(2)):
+                same += 1
+
 med = {name: statistics.median(t) / 1e6 for name, t in times.items()}
 med_cpu = {name: statistics.median(c) * 1e3 for name, c in timed_cpu.items()}
 base = med["ls -l VOL"]
@@ -104,4 +143,6 @@ for who in ("before", "zol"):
         cpu_ratio = med_cpu[name] / med_cpu["ls -l VOL"]
         verdict = f"goal: at most {goal}, {'met' if ratio <= goal else 'MISSED'}" if who == "zol" else "before"
         print(f"ratio {name:12s}/ls -l: {ratio:.3f} ({verdict}); processor time {cpu_ratio:.3f}")
+if same is not None:
+    print(f"output the same as before's in {same} of {compared} runs (every mode, with and without colour)")
 PY
