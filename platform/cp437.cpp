@@ -2,6 +2,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <utility>
 
 namespace platform {
 
@@ -84,9 +85,16 @@ std::string_view Cp437ToUtf8(unsigned char code) {
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
-    for (char c : cp437) {
-        const auto code = static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    while (i < cp437.size()) {
+        // Printable ASCII stands for itself: a run of it goes in at once.
+        std::size_t run = i;
+        while (run < cp437.size() && cp437[run] >= 0x20 && cp437[run] < 0x7F) ++run;
+        out.append(cp437.data() + i, run - i);
+        if (run == cp437.size()) break;
+        const auto code = static_cast<unsigned char>(cp437[run]);
         out.append(kUtf8.bytes[code].data(), kUtf8.length[code]);
+        i = run + 1;
     }
 }
 
@@ -115,7 +123,7 @@ std::pair<std::string, bool> Latin1UmlautsToCp437(std::string_view name) {
         c = static_cast<char>(code);
         replaced = true;
     }
-    return {converted, replaced};
+    return {std::move(converted), replaced};
 }
 
 }  // namespace platform

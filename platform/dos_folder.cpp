@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,14 +77,65 @@ bool DosFolder::List() {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         names_.emplace_back(name);
+        types_.push_back(entry->d_type);
     }
     ::closedir(dir);
-    std::sort(names_.begin(), names_.end());
-    byFoldedName_.reserve(names_.size());
-    // In byte order, so the first spelling of each folded name stays.
-    for (const std::string& name : names_) byFoldedName_.try_emplace(LowerCaseAscii(name), name);
     listed_ = true;
     return true;
+}
+
+bool DosFolder::ListSorted() {
+    if (!List()) return false;
+    if (sorted_) return true;
+    sorted_ = true;
+    // Sorted by the first eight bytes as a number first (a name holds no
+    // NUL, so the zeros that fill a short one put it first, as byte order
+    // does); only names that share those go on to compare the rest.
+    struct Key {
+        std::uint64_t head;
+        std::size_t index;
+    };
+    std::vector<Key> order(names_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            const auto byte = b < names_[i].size() ? static_cast<unsigned char>(names_[i][b]) : 0u;
+            head = (head << 8) | byte;
+        }
+        order[i] = {head, i};
+    }
+    std::sort(order.begin(), order.end(), [this](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return names_[a.index] < names_[b.index];
+    });
+    std::vector<std::string> names;
+    std::vector<unsigned char> types;
+    names.reserve(order.size());
+    types.reserve(order.size());
+    for (const Key& key : order) {
+        names.push_back(std::move(names_[key.index]));
+        types.push_back(types_[key.index]);
+    }
+    names_ = std::move(names);
+    types_ = std::move(types);
+    byFoldedName_.clear();  // its places are stale
+    foldedMade_ = false;
+    return true;
+}
+
+const std::unordered_map<std::string, DosFolder::Spellings>& DosFolder::ByFoldedName() {
+    if (!foldedMade_) {
+        foldedMade_ = true;
+        byFoldedName_.reserve(names_.size());
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            // The first spelling in byte order stands for its folded name.
+            const auto [it, added] = byFoldedName_.try_emplace(LowerCaseAscii(names_[i]), Spellings{i});
+            if (added) continue;
+            it->second.several = true;
+            if (names_[i] < names_[it->second.first]) it->second.first = i;
+        }
+    }
+    return byFoldedName_;
 }
 
 std::optional<std::string> DosFolder::Find(std::string_view name) {
@@ -92,9 +144,10 @@ std::optional<std::string> DosFolder::Find(std::string_view name) {
     struct stat st {};
     if (::fstatat(fd_, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
     if (!List()) return std::nullopt;
-    const auto it = byFoldedName_.find(LowerCaseAscii(name));
-    if (it == byFoldedName_.end()) return std::nullopt;
-    return it->second;
+    const auto& byFoldedName = ByFoldedName();
+    const auto it = byFoldedName.find(LowerCaseAscii(name));
+    if (it == byFoldedName.end()) return std::nullopt;
+    return names_[it->second.first];
 }
 
 EntryFacts DosFolder::FactsOf(std::string_view hostName) const {
@@ -121,13 +174,47 @@ EntryFacts DosFolder::Examine(std::string_view name) {
     return FactsFromError(errno);
 }
 
+EntryFacts DosFolder::FollowedFacts(const std::string& hostName) const {
+    struct stat st {};
+    if (::fstatat(fd_, hostName.c_str(), &st, 0) == 0) return FactsFromStat(st);
+    return FactsFromError(errno);
+}
+
+EntryFacts DosFolder::ExamineListed(std::string_view name, bool wantSize) {
+    const auto told = [wantSize](EntryFacts facts) {
+        if (!wantSize) facts.size = 0;
+        return facts;
+    };
+    // "." and ".." are in no listing. A folder that lists was searched for
+    // it (its "." was looked up), so its entries can be looked at: the
+    // listing answers for them; one that cannot be listed is asked name by name.
+    if (!UsableName(name) || name == "." || name == ".." || fd_ < 0 || !List()) return told(Examine(name));
+    // A name too long for the host is refused before any lookup.
+    if (name.size() > NAME_MAX) return FactsFromError(ENAMETOOLONG);
+    const auto& byFoldedName = ByFoldedName();
+    const auto it = byFoldedName.find(LowerCaseAscii(name));
+    if (it == byFoldedName.end()) return FactsFromError(ENOENT);
+    const std::size_t index = it->second.first;
+    // With several spellings the name as written may be one that is not
+    // the first in byte order, and then it wins.
+    if (names_[index] != name && it->second.several) return told(Examine(name));
+    switch (types_[index]) {
+    case DT_DIR: return {EntryKind::Folder, 0, 0};
+    case DT_REG:
+        if (!wantSize) return {EntryKind::File, 0, 0};
+        break;
+    default: break;  // a link, or a kind the listing does not tell
+    }
+    return told(FollowedFacts(names_[index]));
+}
+
 bool DosFolder::Names(const std::vector<std::string>*& names) {
     names = &names_;
-    return List();
+    return ListSorted();
 }
 
 const std::vector<ShortName>& DosFolder::ShortNames() {
-    if (!shortNamesMade_ && List()) {
+    if (!shortNamesMade_ && ListSorted()) {
         shortNames_ = AssignShortNames(names_);
         shortNamesMade_ = true;
     }
@@ -136,7 +223,7 @@ const std::vector<ShortName>& DosFolder::ShortNames() {
 
 bool DosFolder::Entries(std::vector<FolderEntry>& entries) {
     entries.clear();
-    if (!List()) return false;
+    if (!ListSorted()) return false;
     const std::vector<ShortName>& shortNames = ShortNames();
     entries.reserve(names_.size());
     for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -151,7 +238,7 @@ ShortName DosFolder::ShortNameOf(const std::string& hostName) {
     // An upper-case 8.3 name is always its own DOS name: any other host name
     // that reads the same in DOS sorts after it. No listing is needed.
     if (IsValidShortName(hostName) && UpperCaseAscii(hostName) == hostName) return AssignShortNames({hostName}).front();
-    if (List()) {
+    if (ListSorted()) {
         const auto found = std::lower_bound(names_.begin(), names_.end(), hostName);
         if (found != names_.end() && *found == hostName) {
             return ShortNames()[static_cast<std::size_t>(found - names_.begin())];

@@ -2,8 +2,9 @@
 // once, an entry is looked up by its exact name first and asked about
 // relative to the open folder (never by its full path), and the folder is
 // listed only when a name is not there as written (so a folder that may be
-// searched but not listed still finds its exact names) or when all its
-// entries are wanted. Lookups follow DOS's rule: a name is looked up without
+// searched but not listed still finds its exact names), when all its
+// entries are wanted, or when many names are to be answered from one listing
+// (ExamineListed). Lookups follow DOS's rule: a name is looked up without
 // regard to ASCII letter case; an exact match wins, otherwise the first
 // case-insensitive match in byte order.
 #pragma once
@@ -67,6 +68,13 @@ public:
 
     // What the entry that `name` means is (links followed).
     EntryFacts Examine(std::string_view name);
+    // The same answer as Examine, told from one listing of the folder for
+    // many names: a name the folder does not hold and a folder cost no
+    // further call, nor does a regular file unless `wantSize` (without it,
+    // `size` is 0); a link or any other kind of entry is looked at.
+    // `modified` is not told. A folder that cannot be listed is asked name
+    // by name as Examine does.
+    EntryFacts ExamineListed(std::string_view name, bool wantSize);
     // What the entry named exactly `hostName` is (links followed; a link
     // that leads nowhere, or that may not be followed, is shown as itself).
     EntryFacts FactsOf(std::string_view hostName) const;
@@ -87,7 +95,19 @@ public:
     ShortName ShortNameOf(const std::string& hostName);
 
 private:
+    // Reads the folder's names once (in the folder's own order).
     bool List();
+    // ... and puts them in byte order.
+    bool ListSorted();
+    // The spellings of one name without regard to case.
+    struct Spellings {
+        std::size_t first;     // the index in names_ of the first in byte order
+        bool several = false;  // more than one host name has this spelling
+    };
+    const std::unordered_map<std::string, Spellings>& ByFoldedName();
+    // What the entry named exactly `hostName` is, its link followed; a link
+    // that leads nowhere is missing.
+    EntryFacts FollowedFacts(const std::string& hostName) const;
     const std::vector<ShortName>& ShortNames();
 
     std::string folder_;
@@ -95,11 +115,14 @@ private:
     int openError_ = 0;
     bool listTried_ = false;
     bool listed_ = false;
-    std::vector<std::string> names_;  // in byte order
+    std::vector<std::string> names_;  // in byte order once sorted_
+    bool sorted_ = false;
+    std::vector<unsigned char> types_;  // of names_, one each: the listing's DT_* kind
     bool shortNamesMade_ = false;
     std::vector<ShortName> shortNames_;  // of names_, one each
-    // Lower-cased name -> the first host name in byte order with that spelling.
-    std::unordered_map<std::string, std::string> byFoldedName_;
+    // Lower-cased name -> its spellings in names_; made when first needed.
+    bool foldedMade_ = false;
+    std::unordered_map<std::string, Spellings> byFoldedName_;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "viewer/internal_listing.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/ascii_case.h"
 
@@ -35,8 +37,20 @@ bool RowIsGreater(std::string_view a, std::string_view b) {
 
 void SortEntries(EntryTable& table) {
     if (table.rows.size() <= 2) return;
-    std::stable_sort(table.rows.begin() + 1, table.rows.end(),
-                     [](const std::string& a, const std::string& b) { return RowIsGreater(b, a); });
+    // The order of RowIsGreater, with each row turned to upper case once:
+    // then a comparison is one of unsigned bytes, shorter first.
+    const std::size_t count = table.rows.size() - 1;
+    std::vector<std::string> keys;
+    keys.reserve(count);
+    for (std::size_t i = 1; i <= count; ++i) keys.push_back(platform::UpperCaseAscii(table.rows[i]));
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(table.rows.size());
+    sorted.emplace_back();  // row 0
+    for (const std::size_t i : order) sorted.push_back(std::move(table.rows[i + 1]));
+    table.rows = std::move(sorted);
 }
 
 void ListInternal(const StartupState& state, const EntryTable& table, platform::LineConsole& console) {

@@ -75,7 +75,7 @@ bool IsPlainDosFileName(std::string_view name) {
     return true;
 }
 
-VolumeProbe::VolumeProbe(std::string_view volumePath) {
+VolumeProbe::VolumeProbe(std::string_view volumePath, bool wantSize) : wantSize_(wantSize) {
     const platform::ResolvedPath folder = platform::ResolveDosPath(volumePath);
     folderFound_ = folder.dosError == 0;
     folder_ = std::make_unique<platform::DosFolder>(folder.hostPath);
@@ -98,7 +98,7 @@ ProbeResult ProbeEntry(const std::string& dosName, const EntryExaminer& examine)
 
 ProbeResult VolumeProbe::ProbeDosFile(const std::string& dosName) {
     if (!folderFound_) return {'!', '1', 0};
-    return ProbeEntry(dosName, [this](std::string_view name) { return folder_->Examine(name); });
+    return ProbeEntry(dosName, [this](std::string_view name) { return folder_->ExamineListed(name, wantSize_); });
 }
 
 std::string BuildEntryRow(const ProbeResult& probe, std::string_view amigaName, std::string_view dosShown) {
@@ -134,7 +134,7 @@ void ReadVolumeIndex(const StartupState& state, EntryTable& table) {
     const int error = file.Open(state.volumePath + kIndexName);
     if (error != 0) throw FatalError{platform::DosErrorText(error)};
     FileIndexBytes bytes(file);
-    VolumeProbe volume(state.volumePath);
+    VolumeProbe volume(state.volumePath, state.listingMode != ListingMode::DirMerge);
     ReadIndexInto(bytes, [&](const std::string& dosName) { return volume.ProbeDosFile(dosName); }, table);
 }
 

@@ -85,14 +85,17 @@ bool IsPlainDosFileName(std::string_view name);
 using EntryExaminer = std::function<platform::EntryFacts(std::string_view dosName)>;
 ProbeResult ProbeEntry(const std::string& dosName, const EntryExaminer& examine);
 
-// Probes the DOS files of one volume folder on this host.
+// Probes the DOS files of one volume folder on this host, from one listing
+// of the folder. Without `wantSize` a file's size is not looked up (its row
+// says 0): for a listing that shows no sizes.
 class VolumeProbe {
 public:
-    explicit VolumeProbe(std::string_view volumePath);
+    explicit VolumeProbe(std::string_view volumePath, bool wantSize = true);
     ProbeResult ProbeDosFile(const std::string& dosName);
 
 private:
     bool folderFound_ = false;
+    bool wantSize_ = true;
     std::unique_ptr<platform::DosFolder> folder_;
 };
 
@@ -102,7 +105,8 @@ std::string BuildEntryRow(const ProbeResult& probe, std::string_view amigaName, 
 // Reads the whole index into `table`, probing every entry.
 void ReadIndexInto(IndexBytes& index, const DosFileProbe& probe, EntryTable& table);
 
-// Opens volumePath + "#KOA.VFS" and reads it into `table`.
+// Opens volumePath + "#KOA.VFS" and reads it into `table`. The DIR-merged
+// listing shows no sizes, so for it the files' sizes are not looked up.
 void ReadVolumeIndex(const StartupState& state, EntryTable& table);
 
 }  // namespace zol

@@ -45,6 +45,16 @@ TEST(Cp437, NoCodeLeavesAControlCharacter) {
 
 TEST(Cp437, StringConversionKeepsOrder) {
     EXPECT_EQ(platform::Cp437StringToUtf8(std::string("Gr\x81\xE1" "e\x1b[2J", 9)), "Grüße←[2J");
+    // Every code, alone, between printable text and at either end, is its glyph.
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const std::string glyph(platform::Cp437ToUtf8(static_cast<unsigned char>(code)));
+        for (const std::string& text : {std::string(1, c), "ab" + std::string(1, c) + "cd", std::string(1, c) + "x" + c}) {
+            std::string expected;
+            for (const char t : text) expected += t == c ? glyph : std::string(1, t);
+            EXPECT_EQ(platform::Cp437StringToUtf8(text), expected) << "code " << code;
+        }
+    }
 }
 
 TEST(ShownName, ControlBytesBecomeQuestionMarks) {

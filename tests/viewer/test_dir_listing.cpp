@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/viewer/index_builder.h"
 #include "tests/viewer/recording_console.h"
 #include "viewer/dir_listing.h"
 #include "viewer/volume_index.h"
@@ -164,6 +167,82 @@ TEST_F(DirListing, MergeRules) {
     EXPECT_EQ(console.lines[fixed + 3].Text(), "last line");
     EXPECT_TRUE(console.open.pieces.empty());
     EXPECT_EQ(console.Colour(), kNormal);
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
+// With the real interpreter and the index read for the DIR-merged listing
+// (no sizes): an appended name's colour is what the entry's own DOS name finds in the folder, and
+// never what DIR's line says of the entry it lists. Odd names: a folder with
+// a generated short name, a file named like DIR's column, case variants of
+// either kind first, links, a file named "-", an entry the index lacks.
+TEST_F(DirListing, ColoursOfTheEntriesAsTheirNamesFindThem) {
+    if (!fs::exists(testsupport::BinPath("koacmd"))) GTEST_SKIP() << "koacmd is not built";
+    ::setenv("COMSPEC", testsupport::BinPath("koacmd").c_str(), 1);
+    const fs::path vol = dir / "VOL";
+    fs::create_directories(vol / "SOUNDS");
+    fs::create_directories(vol / "lower");                 // LOWER: found in another case
+    fs::create_directories(vol / "long folder name");      // DIR shows LONGFO~1 <DIR>
+    WriteFile(vol / "<DIR>", "x");                          // DIR shows _DIR_~1, a file
+    fs::create_directories(vol / "FOO");                   // FOO: the exact name, a folder
+    WriteFile(vol / "foo", "abc");                          // DIR shows FOO~1, a file
+    WriteFile(vol / "Bar", "abcdefg");                      // BAR: the first in byte order, a file
+    fs::create_directories(vol / "bar");                   // DIR shows BAR~1 <DIR>
+    fs::create_symlink("SOUNDS", vol / "TODIR");           // a link to a folder: a folder
+    fs::create_symlink("nowhere", vol / "DANGLE");         // a link to nothing: listed as a file, missing
+    WriteFile(vol / "-", "dash");                           // a file that DIR shows as "-"
+    WriteFile(vol / "EXTRA.TXT", "not in the index");
+    WriteFile(vol / "#KOA.VFS", zoltest::IndexBytesOf({
+        {"SOUNDS", "Sound Effects"}, {"LOWER", "Lower folder"}, {"LONGFO~1", "Generated folder"},
+        {"_DIR_~1", "Generated file"}, {"FOO", "Foo folder"}, {"FOO~1", "Foo file"}, {"BAR", "Bar file"},
+        {"BAR~1", "Bar folder"}, {"TODIR", "Link to folder"}, {"DANGLE", "Dangling"},
+        {"SUBDIR", ""},  // no Amiga name of its own: its DOS field is "-", its marker a folder's
+        {".", "Dot"},
+    }));
+    fs::create_directories(vol / "SUBDIR");
+
+    StartupState state;
+    state.volumePath = vol.string() + "\\";
+    EntryTable table;
+    try {
+        ReadVolumeIndex(state, table);
+        ListWithDir(state, table, console);
+    } catch (const FatalError& error) {
+        FAIL() << error.text;
+    }
+    ASSERT_EQ(table.entryCount(), 12u);
+
+    struct Expected {
+        std::string appended;
+        TextAttribute colour;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"SOUNDS", {"Sound Effects", kWhiteOnCyan}},   {"LOWER", {"Lower folder", kWhiteOnCyan}},
+        {"LONGFO~1", {"Generated folder", kCyan}},     {"_DIR_~1", {"Generated file", kCyan}},
+        {"FOO", {"Foo folder", kWhiteOnCyan}},         {"FOO~1", {"Foo file", kCyan}},
+        {"BAR", {"Bar file", kCyan}},                  {"BAR~1", {"Bar folder", kCyan}},
+        {"TODIR", {"Link to folder", kWhiteOnCyan}},   {"DANGLE", {"Dangling", kCyan}},
+        {"-", {"SUBDIR", kWhiteOnCyan}},               {".", {"Dot", kCyan}},
+        {"..", {"", {}}},                              {"EXTRA.TXT", {"", {}}},
+        {"SUBDIR", {"", {}}},                          {"#KOA.VFS", {"", {}}},
+    };
+    std::set<std::string> seen;
+    for (const auto& line : console.lines) {
+        const std::string text = line.Text();
+        const std::string name = LineDosName(text.substr(0, line.pieces.empty() ? 0 : line.pieces[0].text.size()));
+        if (name.empty()) continue;
+        SCOPED_TRACE(text);
+        const auto it = expected.find(name);
+        ASSERT_NE(it, expected.end()) << name;
+        seen.insert(name);
+        if (it->second.appended.empty()) {
+            EXPECT_EQ(line.pieces.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(line.pieces.size(), 2u);
+        EXPECT_EQ(line.pieces[1].text, it->second.appended);
+        EXPECT_EQ(line.pieces[1].colour, it->second.colour);
+    }
+    EXPECT_EQ(seen.size(), expected.size());
     EXPECT_TRUE(TempFolderEmpty());
 }
 

@@ -164,7 +164,6 @@ protected:
 };
 
 TEST_F(Probe, ClassifiesEveryKindOfEntry) {
-    VolumeProbe probe("V:\\");
     struct Case {
         std::string name;
         char marker;
@@ -189,12 +188,17 @@ TEST_F(Probe, ClassifiesEveryKindOfEntry) {
         {std::string("FI\x01LE.TXT"), '!', '1', 0},
         {std::string("FILE.TXT\x7F"), '!', '1', 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProbeResult r = probe.ProbeDosFile(c.name);
-        EXPECT_EQ(r.marker, c.marker);
-        EXPECT_EQ(r.presentFlag, c.present);
-        EXPECT_EQ(r.size, c.size);
+    // Without sizes (for the DIR-merged listing) every answer but a file's
+    // size is the same.
+    for (const bool wantSize : {true, false}) {
+        VolumeProbe probe("V:\\", wantSize);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + (wantSize ? " with its size" : " without sizes"));
+            const ProbeResult r = probe.ProbeDosFile(c.name);
+            EXPECT_EQ(r.marker, c.marker);
+            EXPECT_EQ(r.presentFlag, c.present);
+            EXPECT_EQ(r.size, wantSize ? c.size : 0u);
+        }
     }
 }
 

@@ -83,11 +83,18 @@ DirResult ListFolder(const std::string& hostFolder, const std::string& onlyName,
         AddLine(result.output, FormatEntryLine("..", "", true, 0, StampOf(hostFolder + "/..")));
         count += 2;
     }
+    // Files written together share their time: each time is turned into
+    // local time once while it repeats.
+    std::time_t lastTime = 0;
+    DosStamp lastStamp = StampFromTime(lastTime);
     for (const auto& entry : entries) {
         if (!onlyName.empty() && entry.hostName != onlyName) continue;
         const bool isFolder = entry.facts.kind == platform::EntryKind::Folder;
-        AddLine(result.output,
-                FormatEntryLine(entry.name.base, entry.name.ext, isFolder, entry.facts.size, StampFromTime(entry.facts.modified)));
+        if (entry.facts.modified != lastTime) {
+            lastTime = entry.facts.modified;
+            lastStamp = StampFromTime(lastTime);
+        }
+        AddLine(result.output, FormatEntryLine(entry.name.base, entry.name.ext, isFolder, entry.facts.size, lastStamp));
         ++count;
         bytes += entry.facts.size;
     }

@@ -48,9 +48,19 @@ std::string FormatStamp(const DosStamp& stamp) {
     int hour12 = stamp.hour % 12;
     if (hour12 == 0) hour12 = 12;
     const int year = ((stamp.year % 100) + 100) % 100;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d  %2d:%02d%c", stamp.month % 100, stamp.day % 100, year,
-                  hour12, stamp.minute % 100, stamp.hour < 12 ? 'a' : 'p');
+    // "mm-dd-yy  hh:mmx", built by hand: one of these per listed entry.
+    std::string text = "00-00-00   0:00a";
+    const auto putTwo = [&text](std::size_t at, int value, bool blankTens) {
+        value = ((value % 100) + 100) % 100;
+        text[at] = blankTens && value < 10 ? ' ' : static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    putTwo(0, stamp.month, false);
+    putTwo(3, stamp.day, false);
+    putTwo(6, year, false);
+    putTwo(10, hour12, true);
+    putTwo(13, stamp.minute, false);
+    text[15] = stamp.hour < 12 ? 'a' : 'p';
     return text;
 }
 
