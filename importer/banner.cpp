@@ -1,6 +1,6 @@
 #include "importer/banner.h"
 
-#include "platform/screen_model.h"
+#include "platform/screen_console.h"
 
 namespace pelk {
 
@@ -34,9 +34,9 @@ const std::string (&BannerLines())[6] {
     return lines;
 }
 
-void DrawBanner() {
-    platform::SetCursor(1, 3);
-    for (const std::string& line : BannerLines()) platform::WriteLine(line);
+void DrawBanner(platform::ScreenConsole& console) {
+    console.SetCursor(1, 3);
+    for (const std::string& line : BannerLines()) console.WriteLine(line);
 }
 
 }  // namespace pelk

@@ -4,7 +4,9 @@
 // and sets `actionStatus` to OK.
 #pragma once
 
+#include "importer/com_ports.h"
 #include "importer/pelk_state.h"
+#include "platform/screen_console.h"
 
 namespace pelk {
 
@@ -25,17 +27,17 @@ inline constexpr ComPortEntry kComPortTable[] = {
 // Port list: 1 or 2 sets `comPort`; Enter is 2. Each port's row ends with
 // the device that the port stands for, "(not present)" behind it when it is
 // not there.
-void PortList(PelkState& state);
+void PortList(platform::ScreenConsole& console, const ComPorts& ports, PelkState& state);
 
 // Speed list: 1 to 9 set `baudRate` to 300 ... 115200; Enter is 6 (19200).
-void SpeedList(PelkState& state);
+void SpeedList(platform::ScreenConsole& console, PelkState& state);
 
 // File type list: 1 is ADF, 2 is ROM; the ROM generation stays in `typeCode`
 // and `romSize` and `imageSize` are kept. Enter is 1 (ADF).
-void FileTypeList(PelkState& state);
+void FileTypeList(platform::ScreenConsole& console, PelkState& state);
 
 // ROM type list: 1 is Kickstart 1.3 or lower (262144 bytes, type code 913),
 // 2 is Kickstart 2.04 or higher (524288 bytes, 920). Enter is 2.
-void RomTypeList(PelkState& state);
+void RomTypeList(platform::ScreenConsole& console, PelkState& state);
 
 }  // namespace pelk

@@ -8,9 +8,6 @@
 #include "platform/screen_model.h"
 
 using platform::NumberText;
-using platform::SetCursor;
-using platform::WriteLine;
-using platform::WriteText;
 
 namespace pelk {
 
@@ -27,69 +24,69 @@ const char* TypeAnnotation(int typeCode) {
 
 // " Settings Saved!" blinks in light grey; everything after it is light grey
 // without blink, on the background the screen had.
-void DrawSavedNotice() {
-    const int background = platform::Screen().Attribute().background;
-    platform::SetColour(kLightGrey, background, true);
-    WriteLine(" Settings Saved!");
-    platform::SetColour(kLightGrey, background, false);
+void DrawSavedNotice(platform::ScreenConsole& console) {
+    const int background = console.Screen().Attribute().background;
+    console.SetColour(kLightGrey, background, true);
+    console.WriteLine(" Settings Saved!");
+    console.SetColour(kLightGrey, background, false);
 }
 
 }  // namespace
 
-void DrawSettingsScreen(const PelkState& state) {
+void DrawSettingsScreen(platform::ScreenConsole& console, const PelkState& state) {
     const Settings& settings = state.settings;
-    platform::ClearScreen();
-    DrawBanner();
-    SetCursor(2, 11);
-    WriteLine("PELK is currently Configured as Shown:");
-    SetCursor(4, 13);
-    WriteLine("<C>om Port: " + NumberText(settings.comPort));
-    SetCursor(4, 15);
-    WriteLine("<B>aud Rate: " + NumberText(settings.baudRate));
-    SetCursor(4, 17);
-    WriteText("<T>ype of incoming File: " + settings.fileTypeName + " ");
-    WriteText(TypeAnnotation(settings.typeCode));
-    SetCursor(4, 19);
+    console.ClearScreen();
+    DrawBanner(console);
+    console.SetCursor(2, 11);
+    console.WriteLine("PELK is currently Configured as Shown:");
+    console.SetCursor(4, 13);
+    console.WriteLine("<C>om Port: " + NumberText(settings.comPort));
+    console.SetCursor(4, 15);
+    console.WriteLine("<B>aud Rate: " + NumberText(settings.baudRate));
+    console.SetCursor(4, 17);
+    console.WriteText("<T>ype of incoming File: " + settings.fileTypeName + " ");
+    console.WriteText(TypeAnnotation(settings.typeCode));
+    console.SetCursor(4, 19);
     if (settings.fileTypeName == "ROM") {
-        WriteLine("<S>ize/Type of ROM File: " + NumberText(settings.romSize) + " bytes");
+        console.WriteLine("<S>ize/Type of ROM File: " + NumberText(settings.romSize) + " bytes");
     } else {
-        WriteLine("<S>ize of ADF File: " + NumberText(settings.imageSize) + " byte(s)");
+        console.WriteLine("<S>ize of ADF File: " + NumberText(settings.imageSize) + " byte(s)");
     }
-    SetCursor(4, 21);
+    console.SetCursor(4, 21);
     if (state.actionStatus == ActionStatus::Just_Saved) {
-        DrawSavedNotice();
+        DrawSavedNotice(console);
     } else {
-        WriteLine("<K>eep these Settings and Save them to the Configuration File");
+        console.WriteLine("<K>eep these Settings and Save them to the Configuration File");
     }
-    SetCursor(2, 23);
-    WriteLine("Select a setting from the menu to change it, Press <Enter> to use these");
-    WriteLine(" settings and return to the Main Menu.");
-    SetCursor(1, 25);
+    console.SetCursor(2, 23);
+    console.WriteLine("Select a setting from the menu to change it, Press <Enter> to use these");
+    console.WriteLine(" settings and return to the Main Menu.");
+    console.SetCursor(1, 25);
 }
 
-void ConfigMenu(PelkState& state) {
+void ConfigMenu(platform::ScreenConsole& console, const ComPorts& ports, PelkState& state) {
     for (;;) {
-        DrawSettingsScreen(state);
+        DrawSettingsScreen(console, state);
         const bool rom = state.settings.fileTypeName == "ROM";
-        switch (platform::UpperCaseKey(platform::ReadKey())) {
-            case 'C': PortList(state); break;
-            case 'B': SpeedList(state); break;
-            case 'T': FileTypeList(state); break;
+        switch (platform::UpperCaseKey(console.ReadKey())) {
+            case 'C': PortList(console, ports, state); break;
+            case 'B': SpeedList(console, state); break;
+            case 'T': FileTypeList(console, state); break;
             case 'S':
                 if (rom) {
-                    RomTypeList(state);
+                    RomTypeList(console, state);
                 } else {
-                    SizeEntry(state);
+                    SizeEntry(console, state);
                 }
                 break;
             // Not offered on the screen: a direct way to the ROM type list,
             // taken only while the file type is ROM, so that the type code's
             // hundreds always agree with the file type shown.
             case 'R':
-                if (rom) RomTypeList(state);
+                if (rom) RomTypeList(console, state);
                 break;
             case 'K':
-                SaveSettings(state);
+                SaveSettings(console, state);
                 state.actionStatus = ActionStatus::Just_Saved;
                 break;
             case platform::kKeyEnter: return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "importer/pelk_state.h"
+#include "platform/screen_console.h"
 
 namespace pelk {
 
@@ -17,10 +18,10 @@ inline constexpr int kNormalAdfSize = 901120;
 // takes the last one back (the entry starts again when none is left), other
 // keys are ignored. Sets `imageSize` and `actionStatus` OK. Touches no
 // file.
-void SizeEntry(PelkState& state);
+void SizeEntry(platform::ScreenConsole& console, PelkState& state);
 
 // Backspace in the size entry: drops the last digit and blanks its column,
 // leaving the cursor there.
-void EraseLastDigit(SizeEntryState& sizeEntry);
+void EraseLastDigit(platform::ScreenConsole& console, SizeEntryState& sizeEntry);
 
 }  // namespace pelk

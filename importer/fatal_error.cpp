@@ -4,17 +4,16 @@
 #include <unistd.h>
 
 #include "platform/exit_hooks.h"
-#include "platform/screen_model.h"
 #include "platform/whole_io.h"
 
 namespace pelk {
 
-void FatalStop(int errorNumber) {
+void FatalStop(const platform::ScreenConsole& console, int errorNumber) {
     // The clean-up first: the serial ports are released and the terminal is
     // restored, so that the report stands below the last screen.
     platform::RunExitHooks();
     std::string report;
-    if (::isatty(2) == 1 && platform::CursorColumn() != 1) report += '\n';
+    if (::isatty(2) == 1 && console.CursorColumn() != 1) report += '\n';
     report += "Runtime error " + std::to_string(errorNumber) + "\n";
     platform::WriteAll(2, report);
     platform::EndProgram(errorNumber);

@@ -6,11 +6,14 @@
 // program's own below.
 #pragma once
 
+#include "platform/screen_console.h"
+
 namespace pelk {
 
 // A number in a text file that is not a number.
 inline constexpr int kErrorNotANumber = 106;
 
-[[noreturn]] void FatalStop(int errorNumber);
+// `console` tells where the last screen leaves the cursor.
+[[noreturn]] void FatalStop(const platform::ScreenConsole& console, int errorNumber);
 
 }  // namespace pelk

@@ -9,7 +9,7 @@ namespace pelk {
 
 struct LineSpeed {
     std::int32_t bitsPerSecond;
-    int speedIndex;  // the kit's SetupCOMPort index
+    int speedIndex;  // the serial line's speed index (platform::SerialLine::Setup)
 };
 
 // In the speed list's order: key 1 is the first.

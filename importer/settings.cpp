@@ -27,9 +27,9 @@ constexpr std::string_view kConfigName = kConfigFileName.substr(2);
 // The looked-up configuration file in `folder`: its host path (the entry
 // found without regard to letter case, or the name as written) and whether
 // something of that name is there. A failed lookup is a fatal error.
-platform::ResolvedPath LookUpConfig(const std::string& folder) {
+platform::ResolvedPath LookUpConfig(const platform::ScreenConsole& console, const std::string& folder) {
     platform::ResolvedPath resolved = platform::ResolveDosPath(platform::JoinHostPath(folder, kConfigName));
-    if (resolved.dosError != 0) FatalStop(resolved.dosError);
+    if (resolved.dosError != 0) FatalStop(console, resolved.dosError);
     return resolved;
 }
 
@@ -53,22 +53,22 @@ struct ReplacedFile {
 // user may write may go. DOS refuses to replace or delete a read-only file; a
 // file that nobody may write to is read-only here, also for root, who could
 // otherwise write it. A refusal is a fatal error (5).
-ReplacedFile CheckReplaceable(const std::string& hostPath) {
+ReplacedFile CheckReplaceable(const platform::ScreenConsole& console, const std::string& hostPath) {
     ReplacedFile facts;
     const platform::RegularFileOpen opened = platform::OpenRegularFile(hostPath, O_WRONLY);
     if (opened.fd < 0) {
         if (opened.hostError == ENOENT) return facts;
         // A FIFO without a reader or a socket cannot be opened for writing:
         // it is no file to replace either.
-        if (opened.hostError == ENXIO) FatalStop(platform::kDosAccessDenied);
-        FatalStop(opened.dosError);
+        if (opened.hostError == ENXIO) FatalStop(console, platform::kDosAccessDenied);
+        FatalStop(console, opened.dosError);
     }
     struct stat st {};
     const bool known = ::fstat(opened.fd, &st) == 0;
     const int error = errno;
     ::close(opened.fd);
-    if (!known) FatalStop(platform::DosErrorFromErrno(error));
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FatalStop(platform::kDosAccessDenied);
+    if (!known) FatalStop(console, platform::DosErrorFromErrno(error));
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FatalStop(console, platform::kDosAccessDenied);
     facts.present = true;
     facts.mode = st.st_mode & 07777;
     facts.owner = st.st_uid;
@@ -93,17 +93,17 @@ int CreateUniqueFile(const std::string& folder, std::string& path) {
 // from the start, where the file already has its room on the disk, then the
 // file is cut to their length and flushed. A failure is a fatal error (101
 // for a write that falls short).
-void RewriteInPlace(const std::string& target, std::string_view bytes) {
+void RewriteInPlace(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes) {
     const platform::RegularFileOpen opened = platform::OpenRegularFile(target, O_WRONLY);
-    if (opened.fd < 0) FatalStop(opened.dosError);
+    if (opened.fd < 0) FatalStop(console, opened.dosError);
     const auto fail = [&](int error) {
         ::close(opened.fd);
-        FatalStop(platform::DosErrorFromErrno(error));
+        FatalStop(console, platform::DosErrorFromErrno(error));
     };
     if (!platform::WriteAll(opened.fd, bytes)) fail(errno);
     if (::ftruncate(opened.fd, static_cast<off_t>(bytes.size())) != 0) fail(errno);
     if (::fsync(opened.fd) != 0) fail(errno);
-    if (::close(opened.fd) != 0) FatalStop(platform::DosErrorFromErrno(errno));
+    if (::close(opened.fd) != 0) FatalStop(console, platform::DosErrorFromErrno(errno));
 }
 
 // Puts `bytes` in place of the file `target` (or as a new file): they are
@@ -113,17 +113,17 @@ void RewriteInPlace(const std::string& target, std::string_view bytes) {
 // fatal error (101 for a write that falls short); the target stays as it was.
 // False, with nothing changed and errno set, when the user may not make a
 // new file in the folder.
-bool ReplaceFile(const std::string& target, std::string_view bytes, const ReplacedFile& old) {
+bool ReplaceFile(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes, const ReplacedFile& old) {
     std::string temporary;
     const int fd = CreateUniqueFile(FolderOf(target), temporary);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM) return false;
-        FatalStop(platform::DosErrorFromErrno(errno));
+        FatalStop(console, platform::DosErrorFromErrno(errno));
     }
     const auto fail = [&](int dosError) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        FatalStop(dosError);
+        FatalStop(console, dosError);
     };
     if (old.present) {
         // The new file is what the old one was: its permissions and, where
@@ -138,12 +138,12 @@ bool ReplaceFile(const std::string& target, std::string_view bytes, const Replac
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        FatalStop(platform::DosErrorFromErrno(error));
+        FatalStop(console, platform::DosErrorFromErrno(error));
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        FatalStop(platform::DosErrorFromErrno(error));
+        FatalStop(console, platform::DosErrorFromErrno(error));
     }
     // The rename itself reaches the disk with the folder.
     const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -168,77 +168,77 @@ std::string FileBehind(const std::string& hostPath) {
 // Writes `bytes` as the configuration file of `folder`. `keepName`: an
 // existing file keeps its name's letter case; otherwise the file gets the
 // name as written, and an existing one under another letter case goes.
-void WriteConfigFile(const std::string& folder, std::string_view bytes, bool keepName) {
-    const platform::ResolvedPath found = LookUpConfig(folder);
+void WriteConfigFile(const platform::ScreenConsole& console, const std::string& folder, std::string_view bytes, bool keepName) {
+    const platform::ResolvedPath found = LookUpConfig(console, folder);
     const std::string asWritten = platform::JoinHostPath(FolderOf(found.hostPath), kConfigName);
     if (!found.exists) {
-        if (!ReplaceFile(asWritten, bytes, ReplacedFile{})) FatalStop(platform::DosErrorFromErrno(errno));
+        if (!ReplaceFile(console, asWritten, bytes, ReplacedFile{})) FatalStop(console, platform::DosErrorFromErrno(errno));
         return;
     }
-    const ReplacedFile old = CheckReplaceable(found.hostPath);
+    const ReplacedFile old = CheckReplaceable(console, found.hostPath);
     // A folder that the user may not write to, holding a file that the user
     // may write: the file is rewritten where it is, under its own name.
     const std::string existing = FileBehind(found.hostPath);
     if (keepName || found.hostPath == asWritten) {
-        if (!ReplaceFile(existing, bytes, old)) RewriteInPlace(existing, bytes);
+        if (!ReplaceFile(console, existing, bytes, old)) RewriteInPlace(console, existing, bytes);
         return;
     }
-    if (!ReplaceFile(asWritten, bytes, old)) {
-        RewriteInPlace(existing, bytes);
+    if (!ReplaceFile(console, asWritten, bytes, old)) {
+        RewriteInPlace(console, existing, bytes);
         return;
     }
-    if (::unlink(found.hostPath.c_str()) != 0) FatalStop(platform::DosErrorFromErrno(errno));
+    if (::unlink(found.hostPath.c_str()) != 0) FatalStop(console, platform::DosErrorFromErrno(errno));
 }
 
 // Writes the default file, then shows the default settings and waits for a key.
-void MakeDefaultFile(const std::string& folder) {
-    WriteDefaultFile(folder);
-    platform::WriteLine("Done");
-    platform::WriteLine();
-    platform::WriteLine();
-    platform::WriteLine("Default Settings are:");
-    platform::WriteLine();
-    platform::WriteLine("Com Port: 2");
-    platform::WriteLine();
-    platform::WriteLine("Baud Rate: 19200 BPS");
-    platform::WriteLine();
-    platform::WriteLine("Type of Incoming File: ADF");
-    platform::WriteLine();
-    platform::WriteLine("ADFSize: 901120 Bytes (Normal Amiga disk)");
-    platform::WriteLine();
-    platform::WriteLine();
-    platform::WriteLine("Press any key to continue..");
-    platform::SetCursor(1, 25);
-    platform::ReadKey();
+void MakeDefaultFile(platform::ScreenConsole& console, const std::string& folder) {
+    WriteDefaultFile(console, folder);
+    console.WriteLine("Done");
+    console.WriteLine();
+    console.WriteLine();
+    console.WriteLine("Default Settings are:");
+    console.WriteLine();
+    console.WriteLine("Com Port: 2");
+    console.WriteLine();
+    console.WriteLine("Baud Rate: 19200 BPS");
+    console.WriteLine();
+    console.WriteLine("Type of Incoming File: ADF");
+    console.WriteLine();
+    console.WriteLine("ADFSize: 901120 Bytes (Normal Amiga disk)");
+    console.WriteLine();
+    console.WriteLine();
+    console.WriteLine("Press any key to continue..");
+    console.SetCursor(1, 25);
+    console.ReadKey();
 }
 
 }  // namespace
 
-std::string ConfigHostPath(const std::string& folder) { return LookUpConfig(folder).hostPath; }
+std::string ConfigHostPath(const platform::ScreenConsole& console, const std::string& folder) { return LookUpConfig(console, folder).hostPath; }
 
-ConfigReading ReadConfigFile(const std::string& hostPath) {
+ConfigReading ReadConfigFile(const platform::ScreenConsole& console, const std::string& hostPath) {
     platform::DosFile file;
-    if (const int error = file.OpenHost(hostPath); error != 0) FatalStop(error);
+    if (const int error = file.OpenHost(hostPath); error != 0) FatalStop(console, error);
     const std::string head = file.Read(kConfigBytesNeeded);
-    if (file.Error() != 0) FatalStop(file.Error());
+    if (file.Error() != 0) FatalStop(console, file.Error());
     file.Close();
     return ReadConfigText(head);
 }
 
-void WriteDefaultFile(const std::string& folder) { WriteConfigFile(folder, kDefaultConfigFile, false); }
+void WriteDefaultFile(const platform::ScreenConsole& console, const std::string& folder) { WriteConfigFile(console, folder, kDefaultConfigFile, false); }
 
-void SaveSettings(const PelkState& state) {
-    WriteConfigFile(state.configFolder, ConfigFileText(state.settings), true);
+void SaveSettings(const platform::ScreenConsole& console, const PelkState& state) {
+    WriteConfigFile(console, state.configFolder, ConfigFileText(state.settings), true);
 }
 
-void LoadSettings(PelkState& state) {
+void LoadSettings(platform::ScreenConsole& console, PelkState& state) {
     const std::string& folder = state.configFolder;
-    platform::ClearScreen();
-    platform::WriteLine();
-    platform::WriteLine();
-    platform::WriteText("Loading configuration....");
+    console.ClearScreen();
+    console.WriteLine();
+    console.WriteLine();
+    console.WriteText("Loading configuration....");
     RemoveLeftoverConfigFiles(folder);
-    const platform::ResolvedPath found = LookUpConfig(folder);
+    const platform::ResolvedPath found = LookUpConfig(console, folder);
     // A linked file is saved beside the file it leads to, and so were the
     // leftovers of its saves.
     if (found.exists && !found.isFolder) {
@@ -247,23 +247,23 @@ void LoadSettings(PelkState& state) {
     }
     // A folder of the name is not the file (and cannot be replaced).
     if (!found.exists || found.isFolder) {
-        platform::WriteLine("Not found!");
-        platform::WriteLine();
-        platform::WriteText("Configuration file not found, creating new file with default settings....");
-        MakeDefaultFile(folder);
+        console.WriteLine("Not found!");
+        console.WriteLine();
+        console.WriteText("Configuration file not found, creating new file with default settings....");
+        MakeDefaultFile(console, folder);
     }
     for (;;) {
-        const ConfigReading reading = ReadConfigFile(ConfigHostPath(folder));
+        const ConfigReading reading = ReadConfigFile(console, ConfigHostPath(console, folder));
         if (reading.verdict == ConfigVerdict::Valid) {
             state.settings = reading.settings;
             return;
         }
         // A value that is not a number leaves the file as it is.
-        if (reading.verdict == ConfigVerdict::NotANumber) FatalStop(kErrorNotANumber);
-        platform::WriteLine("Error!");
-        platform::WriteLine();
-        platform::WriteText("Configuration file contains invalid data or is empty, creating new file....");
-        MakeDefaultFile(folder);
+        if (reading.verdict == ConfigVerdict::NotANumber) FatalStop(console, kErrorNotANumber);
+        console.WriteLine("Error!");
+        console.WriteLine();
+        console.WriteText("Configuration file contains invalid data or is empty, creating new file....");
+        MakeDefaultFile(console, folder);
     }
 }
 

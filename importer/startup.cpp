@@ -5,6 +5,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "importer/com_ports.h"
 #include "importer/fatal_error.h"
 #include "importer/pelk_state.h"
 #include "importer/settings.h"
@@ -12,8 +13,7 @@
 #include "platform/break_signal.h"
 #include "platform/dos_error.h"
 #include "platform/exit_hooks.h"
-#include "platform/screen_model.h"
-#include "platform/serial_port.h"
+#include "platform/screen_console.h"
 #include "platform/signals.h"
 #include "platform/terminal_renderer.h"
 #include "platform/whole_io.h"
@@ -25,15 +25,9 @@ namespace {
 constexpr int kNoTerminalExitCode = 1;
 
 // An exception that nobody caught still leaves the terminal as it was found:
-// running out of memory is the fatal error 8, anything else ends the program
-// after the clean-up.
+// the program ends after the clean-up. (Running out of memory is caught in
+// RunPelk: the fatal error 8.)
 [[noreturn]] void OnTerminate() {
-    try {
-        if (const auto e = std::current_exception()) std::rethrow_exception(e);
-    } catch (const std::bad_alloc&) {
-        FatalStop(platform::kDosOutOfMemory);
-    } catch (...) {
-    }
     platform::RunExitHooks();
     std::abort();
 }
@@ -48,31 +42,41 @@ int NoTerminal() {
 int RunPelk(const std::string& configFolder) {
     if (::isatty(0) != 1 || ::isatty(1) != 1) return NoTerminal();
 
+    // The program's world, alive until the program ends: the screen, the
+    // terminal that shows it and gives its keys, the console over both.
+    platform::ScreenModel screen;
+    platform::TerminalScreen terminal(screen);
+    platform::ScreenConsole console(screen, terminal.Keys(), &terminal);
+
     // 1. Break handling. Critical disk errors never prompt on this host: a
     // failing file operation simply reports its error.
-    platform::InstallBreakHandling();
+    platform::InstallBreakHandling(console);
     // A file-size limit shows as a failed write with the program's own
     // error, not as a signal that ends it without its clean-up.
     platform::IgnoreFileSizeLimit();
     std::set_terminate(OnTerminate);
 
     // 2. The console: light grey on black, the colours the screen starts in.
-    if (!platform::StartTerminalConsole()) return NoTerminal();
-    platform::SetColour(7, 0, false);
+    if (!terminal.Start()) return NoTerminal();
+    console.SetColour(7, 0, false);
 
-    // 3. The serial-port kit; its exit hook runs ahead of the console's.
-    platform::InitComPorts();
-    platform::RegisterExitHook(platform::RemoveAllComPorts);
+    // 3. The serial ports, whose devices are decided here; their exit hook
+    // runs ahead of the console's.
+    ComPorts ports;
+    platform::RegisterExitHook([&ports] { ports.RemoveAll(); });
 
-    // The program-wide records, alive until the program ends.
+    // The program-wide records.
     PelkState state;
     state.configFolder = configFolder;
 
-    // 4. The configuration.
-    LoadSettings(state);
-
-    // 5. The main menu, which never returns.
-    MainMenu(state);
+    try {
+        // 4. The configuration.
+        LoadSettings(console, state);
+        // 5. The main menu, which never returns.
+        MainMenu(console, ports, state);
+    } catch (const std::bad_alloc&) {
+        FatalStop(console, platform::kDosOutOfMemory);
+    }
 }
 
 }  // namespace pelk

@@ -34,53 +34,52 @@ constexpr std::size_t kBatchBytes = 65536;
 
 enum class TransferEnd { Complete, Aborted, PortLost };
 
-// The kit takes the port number as one byte.
-unsigned char PortNumber(const Settings& settings) { return static_cast<unsigned char>(settings.comPort & 0xFF); }
+// The port number as the kit takes it: one byte.
+int PortNumber(const Settings& settings) { return settings.comPort & 0xFF; }
 
 // The name entry of one pass. Returns the name (empty: leave the screen).
-std::string AskForName(PelkState& state) {
+std::string AskForName(platform::ScreenConsole& console, PelkState& state) {
     state.expectedSize = ExpectedSizeFor(state.settings.typeCode, state.settings.imageSize);
-    platform::ClearScreen();
-    DrawBanner();
-    platform::SetCursor(1, 12);
-    platform::WriteLine("(Press <Enter> to abort)");
-    platform::SetCursor(1, 10);
-    platform::WriteText("Enter filename to save ADF file or ROM to: ");
+    console.ClearScreen();
+    DrawBanner(console);
+    console.SetCursor(1, 12);
+    console.WriteLine("(Press <Enter> to abort)");
+    console.SetCursor(1, 10);
+    console.WriteText("Enter filename to save ADF file or ROM to: ");
     // The entry takes no more characters than count, so that the name on
     // the screen is the name used.
-    return platform::ReadLine(kNameLength);
+    return platform::ReadLine(console, kNameLength);
 }
 
 // A port that cannot be used: the reason on the transfer screen, a key, and
 // back to the main menu. No file has been created.
-void ShowPortError(const Settings& settings, const platform::ComError& error) {
-    platform::SetCursor(1, 12);
-    platform::WriteText("Opening Serial Port at " + platform::NumberText(settings.baudRate) + "....Error!");
-    platform::SetCursor(1, 14);
-    if (!error.kitLine.empty()) platform::WriteLine(error.kitLine);
-    const std::string text = platform::DescribeComError(error);
+void ShowPortError(platform::ScreenConsole& console, const Settings& settings, const platform::ComError& error) {
+    console.SetCursor(1, 12);
+    console.WriteText("Opening Serial Port at " + platform::NumberText(settings.baudRate) + "....Error!");
+    console.SetCursor(1, 14);
+    if (!error.kitLine.empty()) console.WriteLine(error.kitLine);
+    const std::string text = DescribeComError(error);
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = text.find('\n', start);
-        platform::WriteLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        console.WriteLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    platform::EndLine();
-    platform::WriteText("Press any key to return to the main menu....");
-    platform::SetCursor(1, 25);
-    platform::ReadKey();
+    console.EndLine();
+    console.WriteText("Press any key to return to the main menu....");
+    console.SetCursor(1, 25);
+    console.ReadKey();
 }
 
 // Looks at the keyboard without waiting for a key; true for Esc. Other keys
 // are dropped (the second code of a two-code key with them). Typed bytes that
 // make no key code (a character that code page 437 lacks) are dropped too,
 // without waiting for a key behind them.
-bool EscPressed() {
-    platform::KeySource* keys = platform::CurrentKeySource();
-    if (keys == nullptr || !keys->CodeWaiting()) return false;
-    const int key = platform::ReadKey();
-    if (key == 0) platform::ReadKey();
+bool EscPressed(platform::ScreenConsole& console) {
+    if (!console.Keys().CodeWaiting()) return false;
+    const int key = console.ReadKey();
+    if (key == 0) console.ReadKey();
     return key == platform::kKeyEsc;
 }
 
@@ -95,26 +94,25 @@ ImageKind KindOfTransfer(const Settings& settings) {
 // status box as it stands after the batch's last byte. The terminal is drawn
 // from the screen model by the renderer at its own pace and whenever nothing
 // waits.
-TransferEnd ReceiveImage(PelkState& state, const TransferServices& services, ImageChecker& checker) {
+TransferEnd ReceiveImage(platform::ScreenConsole& console, platform::SerialLine& line, PelkState& state,
+                         const TransferServices& services, ImageChecker& checker) {
     static unsigned char batch[kBatchBytes];
-    const unsigned char port = PortNumber(state.settings);
-    const int portDescriptor = platform::ComDescriptor(port);
-    const platform::KeySource* keys = platform::CurrentKeySource();
-    const int keyDescriptor = keys != nullptr ? keys->WaitDescriptor() : -1;
-    TransferWatch watch(state.expectedSize);
+    const int portDescriptor = line.Descriptor();
+    const int keyDescriptor = console.Keys().WaitDescriptor();
+    TransferWatch watch(console, state.expectedSize);
     while (state.bytesReceived < state.expectedSize) {
         // The keyboard is looked at whenever the kit goes to the device for
         // more, so that Esc works also while bytes stream in.
-        if (!platform::ComBytesQueued(port) && EscPressed()) return TransferEnd::Aborted;
+        if (!line.BytesQueued() && EscPressed(console)) return TransferEnd::Aborted;
         const std::size_t wanted =
             std::min(kBatchBytes, static_cast<std::size_t>(state.expectedSize - state.bytesReceived));
         std::size_t got = 0;
-        switch (platform::ReadCOMBytes(port, batch, wanted, got)) {
+        switch (line.Read(batch, wanted, got)) {
             case platform::ComRead::Byte:
-                WriteOutputBytes(state, batch, got);
+                WriteOutputBytes(console, state, batch, got);
                 checker.Add({batch, got});
                 state.bytesReceived += static_cast<std::int32_t>(got);
-                ShowProgress(state);
+                ShowProgress(console, state);
                 watch.BytesArrived(services.now(), state.bytesReceived);
                 continue;
             case platform::ComRead::Lost:
@@ -132,7 +130,7 @@ TransferEnd ReceiveImage(PelkState& state, const TransferServices& services, Ima
         pollfd waits[2] = {{portDescriptor, POLLIN, 0}, {keyDescriptor, POLLIN, 0}};
         if (platform::WaitWithSignals(waits, 2, kFrameMs) == 0) {
             watch.Quiet(services.now(), state.bytesReceived);
-            platform::PresentScreen();
+            console.PresentScreen();
             if (platform::WaitWithSignals(waits, 2, keyDescriptor >= 0 ? kQuietMs : 20) == 0)
                 watch.Quiet(services.now(), state.bytesReceived);
         }
@@ -142,89 +140,104 @@ TransferEnd ReceiveImage(PelkState& state, const TransferServices& services, Ima
 
 // The port is open: its opening text, the status box, the transfer, and its
 // end with the checks of what arrived.
-void Transfer(PelkState& state, const TransferServices& services) {
-    const unsigned char port = PortNumber(state.settings);
+void Transfer(platform::ScreenConsole& console, platform::SerialLine& line, PelkState& state,
+              const TransferServices& services) {
     for (int i = 0; i < 3; ++i) {
-        platform::EndLine();
-        platform::ClearToEndOfRow();
+        console.EndLine();
+        console.ClearToEndOfRow();
     }
-    platform::SetCursor(1, 12);
-    platform::WriteText("Opening Serial Port at " + platform::NumberText(state.settings.baudRate) + "....");
+    console.SetCursor(1, 12);
+    console.WriteText("Opening Serial Port at " + platform::NumberText(state.settings.baudRate) + "....");
     platform::ComError error;
     TransferEnd end = TransferEnd::PortLost;
-    const bool installed = platform::InstallInt(port, error);
-    if (installed) platform::WriteText("Done.");
-    platform::SetCursor(1, 18);
+    const bool installed = line.Install(PortNumber(state.settings), error);
+    if (installed) console.WriteText("Done.");
+    console.SetCursor(1, 18);
     const char* const* box = StatusBoxLines();
-    for (int i = 0; i < 6; ++i) platform::WriteLine(box[i]);
-    platform::SetCursor(28, 19);
-    platform::WriteText("Status: Waiting for File....");
-    platform::SetCursor(1, 25);
+    for (int i = 0; i < 6; ++i) console.WriteLine(box[i]);
+    console.SetCursor(28, 19);
+    console.WriteText("Status: Waiting for File....");
+    console.SetCursor(1, 25);
     state.bytesReceived = 0;
     ImageChecker checker(KindOfTransfer(state.settings), static_cast<std::uint64_t>(state.expectedSize));
     // The line errors are those counted between the start and the end.
     platform::ComLineCounters countersBefore;
     platform::ComLineCounters countersAfter;
-    bool counted = installed && services.readLineCounters(port, countersBefore);
-    if (installed) end = ReceiveImage(state, services, checker);
-    counted = counted && services.readLineCounters(port, countersAfter);
+    bool counted = installed && services.readLineCounters(line, countersBefore);
+    if (installed) end = ReceiveImage(console, line, state, services, checker);
+    counted = counted && services.readLineCounters(line, countersAfter);
 
-    platform::RemoveInt(port);
-    CloseOutputFile(state);
+    line.Remove();
+    CloseOutputFile(console, state);
     // The rate and the silence notice are over.
-    platform::SetCursor(1, 24);
-    platform::ClearToEndOfRow();
-    platform::SetCursor(28, 19);
+    console.SetCursor(1, 24);
+    console.ClearToEndOfRow();
+    console.SetCursor(28, 19);
     switch (end) {
-        case TransferEnd::Complete: platform::WriteText("Status: Transfer Complete...."); break;
-        case TransferEnd::Aborted: platform::WriteText("Status: Transfer Aborted...."); break;
-        case TransferEnd::PortLost: platform::WriteText("Status: Serial Port Lost...."); break;
+        case TransferEnd::Complete: console.WriteText("Status: Transfer Complete...."); break;
+        case TransferEnd::Aborted: console.WriteText("Status: Transfer Aborted...."); break;
+        case TransferEnd::PortLost: console.WriteText("Status: Serial Port Lost...."); break;
     }
     if (end != TransferEnd::Complete) {
         // The file keeps every byte received; the count says how many.
-        platform::SetCursor(20, 22);
-        platform::WriteText("Bytes received: " + platform::NumberText(state.bytesReceived) + " out of " +
+        console.SetCursor(20, 22);
+        console.WriteText("Bytes received: " + platform::NumberText(state.bytesReceived) + " out of " +
                             platform::NumberText(state.expectedSize) + " Bytes");
     }
     // What arrived: the whole image checked, or only the CRC-32 of a part.
     if (end == TransferEnd::Complete) {
         const LineErrors errors = counted ? LineErrorsBetween(countersBefore, countersAfter) : LineErrors{};
-        ShowResultRows(ResultRows(checker.Finish(), errors));
+        ShowResultRows(console, ResultRows(checker.Finish(), errors));
     } else {
-        ShowResultRows(PartialResultRows(checker.Crc(), checker.Size()));
+        ShowResultRows(console, PartialResultRows(checker.Crc(), checker.Size()));
     }
     state.bytesReceived = 0;
-    platform::SetCursor(1, 25);
-    platform::ReadKey();
+    console.SetCursor(1, 25);
+    console.ReadKey();
 }
 
 }  // namespace
 
-bool SetLineSpeed(const Settings& settings, platform::ComError& error) {
+platform::SerialLine* SetLineSpeed(ComPorts& ports, const Settings& settings, platform::ComError& error) {
+    const int port = PortNumber(settings);
+    platform::SerialLine* line = ports.Line(port);
+    if (line == nullptr) {
+        error = platform::ComError{};
+        error.failure = platform::ComFailure::InvalidPort;
+        error.port = port;
+        error.kitLine = InvalidPortLine("SetupCOMPort", port);
+        return nullptr;
+    }
     const int speedIndex = SpeedIndexFor(settings.baudRate);
-    return platform::SetupCOMPort(PortNumber(settings), static_cast<unsigned char>(speedIndex < 0 ? 255 : speedIndex), 8, 0,
-                                  1, error);
+    if (!line->Setup(port, static_cast<unsigned char>(speedIndex < 0 ? 255 : speedIndex), 8, 0, 1, error))
+        return nullptr;
+    return line;
 }
 
-void ImportImage(PelkState& state) { ImportImage(state, KitTransferServices()); }
+void ImportImage(platform::ScreenConsole& console, ComPorts& ports, PelkState& state) {
+    ImportImage(console, ports, state, KitTransferServices());
+}
 
-void ImportImage(PelkState& state, const TransferServices& services) {
+void ImportImage(platform::ScreenConsole& console, ComPorts& ports, PelkState& state,
+                 const TransferServices& services) {
+    platform::SerialLine* line = nullptr;
     for (;;) {
-        state.outputFileName = AskForName(state);
+        state.outputFileName = AskForName(console, state);
         if (state.outputFileName.empty()) return;
         // The port is checked, and held, before anything is created.
         platform::ComError error;
-        if (!SetLineSpeed(state.settings, error)) {
-            ShowPortError(state.settings, error);
+        line = SetLineSpeed(ports, state.settings, error);
+        if (line == nullptr) {
+            ShowPortError(console, state.settings, error);
             return;
         }
-        platform::SetCursor(1, 14);
-        platform::WriteText("Opening \"" + state.outputFileName + "\" For Output....");
-        OpenOutputFile(state);
+        console.SetCursor(1, 14);
+        console.WriteText("Opening \"" + state.outputFileName + "\" For Output....");
+        OpenOutputFile(console, state);
         if (state.actionStatus == ActionStatus::OK) break;
-        platform::RemoveInt(PortNumber(state.settings));
+        line->Remove();
     }
-    Transfer(state, services);
+    Transfer(console, *line, state, services);
 }
 
 }  // namespace pelk

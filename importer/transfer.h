@@ -3,8 +3,10 @@
 // follows them, and checks what arrived.
 #pragma once
 
+#include "importer/com_ports.h"
 #include "importer/pelk_state.h"
 #include "importer/transfer_watch.h"
+#include "platform/screen_console.h"
 #include "platform/serial_port.h"
 
 namespace pelk {
@@ -12,13 +14,14 @@ namespace pelk {
 // The transfer screen, for the main menu's I. Returns after an empty name,
 // after a port that cannot be used, or after a transfer has ended (complete
 // or aborted) and a key was pressed.
-void ImportImage(PelkState& state);
+void ImportImage(platform::ScreenConsole& console, ComPorts& ports, PelkState& state);
 // The same with the line-error counters and the clock given.
-void ImportImage(PelkState& state, const TransferServices& services);
+void ImportImage(platform::ScreenConsole& console, ComPorts& ports, PelkState& state,
+                 const TransferServices& services);
 
-// Sets the port's speed and line format from comPort and baudRate through
-// the kit's SetupCOMPort. False, with `error` filled, when the port cannot be
+// Sets up the line of comPort at baudRate (8 data bits, no parity, 1 stop
+// bit). The line, or nullptr with `error` filled when the port cannot be
 // used.
-bool SetLineSpeed(const Settings& settings, platform::ComError& error);
+platform::SerialLine* SetLineSpeed(ComPorts& ports, const Settings& settings, platform::ComError& error);
 
 }  // namespace pelk

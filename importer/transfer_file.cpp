@@ -13,7 +13,6 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
-#include "platform/screen_model.h"
 #include "platform/whole_io.h"
 
 namespace pelk {
@@ -58,64 +57,64 @@ int CreateOutputFile(const std::string& name) {
 
 }  // namespace
 
-void OpenOutputFile(PelkState& state) {
+void OpenOutputFile(platform::ScreenConsole& console, PelkState& state) {
     const std::string& outputFileName = state.outputFileName;
-    const int column = platform::CursorColumn();
+    const int column = console.CursorColumn();
     if (OutputFileExists(outputFileName)) {
-        platform::EndLine();
-        platform::EndLine();
-        platform::WriteLine("ERROR: File \"" + outputFileName + "\" already exists!");
-        platform::WriteText("Would you like to overwrite it? (y/N)");
-        const int answer = platform::UpperCaseKey(platform::ReadKey());
+        console.EndLine();
+        console.EndLine();
+        console.WriteLine("ERROR: File \"" + outputFileName + "\" already exists!");
+        console.WriteText("Would you like to overwrite it? (y/N)");
+        const int answer = platform::UpperCaseKey(console.ReadKey());
         // A cursor or function key counts as no; its second code goes too,
         // so that it does not land in the next name.
-        if (answer == 0) platform::ReadKey();
-        platform::SetCursor(34, 17);
+        if (answer == 0) console.ReadKey();
+        console.SetCursor(34, 17);
         if (answer != 'Y') {
-            platform::WriteText("No )   ");
+            console.WriteText("No )   ");
             state.actionStatus = ActionStatus::Overwrite_Error;
             return;
         }
-        platform::WriteText("Yes)   ");
+        console.WriteText("Yes)   ");
     }
     state.outputFile = CreateOutputFile(outputFileName);
     if (state.outputFile < 0) {
-        FileError(column);
+        FileError(console, column);
         state.actionStatus = ActionStatus::Run_Time_Error;
         return;
     }
-    platform::SetCursor(1, 14);
-    platform::WriteText("Opening " + outputFileName + " For Output....Done.");
+    console.SetCursor(1, 14);
+    console.WriteText("Opening " + outputFileName + " For Output....Done.");
     state.actionStatus = ActionStatus::OK;
 }
 
-void WriteOutputBytes(const PelkState& state, const unsigned char* bytes, std::size_t count) {
+void WriteOutputBytes(const platform::ScreenConsole& console, const PelkState& state, const unsigned char* bytes, std::size_t count) {
     if (count == 0) return;
     // The bytes written so far stay in the file; the clean-up releases the
     // port. A write that falls short (a full disk, a file-size limit) is 101.
     if (!platform::WriteAll(state.outputFile, std::string_view(reinterpret_cast<const char*>(bytes), count)))
-        FatalStop(platform::DosErrorFromErrno(errno));
+        FatalStop(console, platform::DosErrorFromErrno(errno));
 }
 
-void CloseOutputFile(PelkState& state) {
+void CloseOutputFile(const platform::ScreenConsole& console, PelkState& state) {
     if (state.outputFile < 0) return;
     const int fd = state.outputFile;
     state.outputFile = -1;
-    if (::close(fd) != 0 && errno != EINTR) FatalStop(platform::DosErrorFromErrno(errno));
+    if (::close(fd) != 0 && errno != EINTR) FatalStop(console, platform::DosErrorFromErrno(errno));
 }
 
-void FileError(int column) {
-    platform::SetCursor(column, 14);
-    platform::WriteLine("Error occured!");
-    platform::WriteLine();
-    platform::WriteLine("ERROR: Invalid drive or file name.");
-    platform::WriteLine("       Please make sure that you have not entered an invalid drive name,");
-    platform::WriteLine("       or a file name that is not valid under DOS.");
-    platform::WriteLine();
-    platform::WriteLine("Press any key to continue....");
+void FileError(platform::ScreenConsole& console, int column) {
+    console.SetCursor(column, 14);
+    console.WriteLine("Error occured!");
+    console.WriteLine();
+    console.WriteLine("ERROR: Invalid drive or file name.");
+    console.WriteLine("       Please make sure that you have not entered an invalid drive name,");
+    console.WriteLine("       or a file name that is not valid under DOS.");
+    console.WriteLine();
+    console.WriteLine("Press any key to continue....");
     // A cursor or function key goes whole, so that its second code does not
     // land in the name that is asked for next.
-    if (platform::ReadKey() == 0) platform::ReadKey();
+    if (console.ReadKey() == 0) console.ReadKey();
 }
 
 }  // namespace pelk

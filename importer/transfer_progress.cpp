@@ -7,7 +7,7 @@
 
 #include "importer/banner.h"
 #include "importer/line_speeds.h"
-#include "platform/screen_model.h"
+#include "platform/screen_console.h"
 
 namespace pelk {
 
@@ -44,13 +44,13 @@ const char* const* StatusBoxLines() {
     return lines;
 }
 
-// Runs after every byte, so it writes to the screen model directly and
+// Runs after every batch, so it writes to the screen model directly and
 // tells the console once, with the final cursor move (which also acts on a
 // pending Ctrl-Break).
-void ShowProgress(const PelkState& state) {
+void ShowProgress(platform::ScreenConsole& console, const PelkState& state) {
     const std::int32_t bytesReceived = state.bytesReceived;
     const std::int32_t expectedSize = state.expectedSize;
-    platform::ScreenModel& screen = platform::Screen();
+    platform::ScreenModel& screen = console.Screen();
     screen.SetCursor(28, 19);
     screen.Write(kReceivingText);
     screen.SetCursor(8, 20);
@@ -73,7 +73,7 @@ void ShowProgress(const PelkState& state) {
     screen.Write(" out of ");
     WriteNumber(screen, expectedSize);
     screen.Write(" Bytes");
-    platform::SetCursor(1, 25);
+    console.SetCursor(1, 25);
 }
 
 }  // namespace pelk

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "importer/pelk_state.h"
+#include "platform/screen_console.h"
 
 namespace pelk {
 
@@ -25,7 +26,7 @@ const char* const* StatusBoxLines();
 
 // Rewrites the status text, the progress scale and blocks, the percentage
 // and the byte count for state.bytesReceived of state.expectedSize, and puts
-// the cursor at (1, 25): what the screen shows after every byte.
-void ShowProgress(const PelkState& state);
+// the cursor at (1, 25): what the screen shows after every batch.
+void ShowProgress(platform::ScreenConsole& console, const PelkState& state);
 
 }  // namespace pelk

@@ -1,7 +1,6 @@
 #include "importer/transfer_watch.h"
 
 #include "importer/transfer_progress.h"
-#include "platform/screen_model.h"
 
 namespace pelk {
 
@@ -27,16 +26,6 @@ std::string Grouped(std::int64_t value) {
 
 std::string TwoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
-void ShowOnRow24(const std::string& text) {
-    platform::SetCursor(1, kRow);
-    platform::ClearToEndOfRow();
-    if (!text.empty()) {
-        platform::SetCursor(kColumn, kRow);
-        platform::WriteText(text);
-    }
-    platform::SetCursor(1, 25);
-}
-
 unsigned long Counted(unsigned long before, unsigned long after) { return after >= before ? after - before : after; }
 
 std::uint32_t Narrow(unsigned long count) {
@@ -46,7 +35,10 @@ std::uint32_t Narrow(unsigned long count) {
 }  // namespace
 
 TransferServices KitTransferServices() {
-    return {platform::ReadComLineCounters, [] { return TransferClock::now(); }};
+    return {[](const platform::SerialLine& line, platform::ComLineCounters& counters) {
+                return line.ReadLineCounters(counters);
+            },
+            [] { return TransferClock::now(); }};
 }
 
 LineErrors LineErrorsBetween(const platform::ComLineCounters& before, const platform::ComLineCounters& after) {
@@ -71,7 +63,18 @@ std::string RateText(double bytesPerSecond, std::int64_t bytesLeft) {
     return Grouped(rate) + " bytes/s, " + left + " left";
 }
 
-TransferWatch::TransferWatch(std::int64_t expectedSize) : expectedSize_(expectedSize) {}
+TransferWatch::TransferWatch(platform::ScreenConsole& console, std::int64_t expectedSize)
+    : console_(console), expectedSize_(expectedSize) {}
+
+void TransferWatch::ShowOnRow24(const std::string& text) {
+    console_.SetCursor(1, kRow);
+    console_.ClearToEndOfRow();
+    if (!text.empty()) {
+        console_.SetCursor(kColumn, kRow);
+        console_.WriteText(text);
+    }
+    console_.SetCursor(1, 25);
+}
 
 void TransferWatch::Note(TransferClock::time_point now, std::int64_t total) {
     if (samples_.empty() || now - samples_.back().when >= kSampleSpacing) samples_.push_back({now, total});
@@ -120,17 +123,17 @@ void TransferWatch::Quiet(TransferClock::time_point now, std::int64_t total) {
     }
 }
 
-void ShowResultRows(const std::vector<ResultRow>& rows) {
-    const platform::TextAttribute saved = platform::Screen().Attribute();
+void ShowResultRows(platform::ScreenConsole& console, const std::vector<ResultRow>& rows) {
+    const platform::TextAttribute saved = console.Screen().Attribute();
     int row = 15;
     for (const ResultRow& result : rows) {
         if (row > 17) break;
-        platform::SetCursor(1, row++);
-        if (result.bad) platform::SetColour(kHighlightForeground, kHighlightBackground);
-        platform::WriteText(result.text);
-        if (result.bad) platform::SetColour(saved.foreground, saved.background, saved.blink);
+        console.SetCursor(1, row++);
+        if (result.bad) console.SetColour(kHighlightForeground, kHighlightBackground);
+        console.WriteText(result.text);
+        if (result.bad) console.SetColour(saved.foreground, saved.background, saved.blink);
     }
-    platform::SetCursor(1, 25);
+    console.SetCursor(1, 25);
 }
 
 }  // namespace pelk

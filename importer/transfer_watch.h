@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "importer/image_check.h"
+#include "platform/screen_console.h"
 #include "platform/serial_port.h"
 
 namespace pelk {
@@ -21,11 +22,11 @@ using TransferClock = std::chrono::steady_clock;
 // reception: the line-error counters of the port (false when its device
 // does not count them) and the time now.
 struct TransferServices {
-    std::function<bool(unsigned char port, platform::ComLineCounters& counters)> readLineCounters;
+    std::function<bool(const platform::SerialLine& line, platform::ComLineCounters& counters)> readLineCounters;
     std::function<TransferClock::time_point()> now;
 };
 
-// The kit's counters and the steady clock.
+// The line's own counters and the steady clock.
 TransferServices KitTransferServices();
 
 // The line errors counted between two readings of the counters.
@@ -42,7 +43,8 @@ inline constexpr const char* kNoDataText = "No data for 10 s - press Esc to stop
 // the silence notice stands there until the next byte.
 class TransferWatch {
 public:
-    explicit TransferWatch(std::int64_t expectedSize);
+    // Shows on `console`, which must outlive it.
+    TransferWatch(platform::ScreenConsole& console, std::int64_t expectedSize);
     // `total` bytes have come so far (and some just now).
     void BytesArrived(TransferClock::time_point now, std::int64_t total);
     // The line is quiet; `total` bytes so far (0: none yet, nothing shown).
@@ -52,10 +54,13 @@ private:
     void Note(TransferClock::time_point now, std::int64_t total);
     void ShowRate(TransferClock::time_point now, std::int64_t total);
 
+    void ShowOnRow24(const std::string& text);
+
     struct Sample {
         TransferClock::time_point when;
         std::int64_t total;
     };
+    platform::ScreenConsole& console_;
     std::int64_t expectedSize_;
     std::deque<Sample> samples_;
     TransferClock::time_point lastByte_{};
@@ -66,6 +71,6 @@ private:
 
 // Writes `rows` from (1, 15) on, in the screen's colours, a bad row
 // highlighted; the colours are as before afterwards.
-void ShowResultRows(const std::vector<ResultRow>& rows);
+void ShowResultRows(platform::ScreenConsole& console, const std::vector<ResultRow>& rows);
 
 }  // namespace pelk

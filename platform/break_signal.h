@@ -9,11 +9,14 @@
 // on them at its next key read, screen write or wait.
 #pragma once
 
+#include "platform/screen_console.h"
+
 namespace platform {
 
 constexpr int kBreakExitCode = 255;
 
-// Registers the meanings above (signals ignored at start stay ignored).
-void InstallBreakHandling();
+// Registers the meanings above for `console`, which must outlive them
+// (signals ignored at start stay ignored).
+void InstallBreakHandling(ScreenConsole& console);
 
 }  // namespace platform

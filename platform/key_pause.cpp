@@ -12,63 +12,62 @@
 
 namespace platform {
 
+// What the clean-up must undo for a key pause. Shared with its exit hook and
+// stop reactions, which outlive it.
+struct KeyPause::Undo {
+    int resetFd = -1;
+    const char* resetText = nullptr;
+    int ttyFd = -1;
+    termios savedMode{};
+    termios promptMode{};
+    bool hookRegistered = false;
+    bool stopReactionsSet = false;
+
+    void UndoTerminalChanges() {
+        if (ttyFd >= 0) {
+            ::tcsetattr(ttyFd, TCSANOW, &savedMode);
+            ttyFd = -1;
+        }
+        if (resetFd >= 0 && resetText != nullptr) {
+            const ssize_t ignored = ::write(resetFd, resetText, std::strlen(resetText));
+            (void)ignored;
+        }
+    }
+
+    // SIGCONT: whoever had the terminal while the program was stopped has
+    // put it in a mode of its own; a key wait takes its mode back.
+    void OnContinue() {
+        if (ttyFd >= 0) ::tcsetattr(ttyFd, TCSANOW, &promptMode);
+    }
+
+    // SIGTSTP (Ctrl-Z): during a key wait the terminal goes back to the mode
+    // it was found in, for whoever takes it meanwhile; then the program stops
+    // as the signal's default does, and takes the wait's mode again when
+    // continued. (SIGTTIN and SIGTTOU keep their default: they stop a program
+    // in the background before it touches the terminal.)
+    void OnStop(int signalNumber) {
+        if (ttyFd >= 0) ::tcsetattr(ttyFd, TCSANOW, &savedMode);
+        StopBySignal(signalNumber);
+        OnContinue();
+    }
+};
+
 namespace {
 
-// What the clean-up must undo.
-int gResetFd = -1;
-const char* gResetText = nullptr;
-int gTtyFd = -1;
-const char* gRemovePath = nullptr;
-struct termios gSavedMode;
-struct termios gPromptMode;
-bool gHookRegistered = false;
-bool gStopReactionsSet = false;
-
-void UndoTerminalChanges() {
-    gHookRegistered = false;
-    if (gRemovePath != nullptr) {
-        ::unlink(gRemovePath);
-        gRemovePath = nullptr;
-    }
-    if (gTtyFd >= 0) {
-        ::tcsetattr(gTtyFd, TCSANOW, &gSavedMode);
-        gTtyFd = -1;
-    }
-    if (gResetFd >= 0 && gResetText != nullptr) {
-        const char* text = gResetText;
-        const ssize_t ignored = ::write(gResetFd, text, std::strlen(text));
-        (void)ignored;
-    }
+void RegisterUndo(const std::shared_ptr<KeyPause::Undo>& undo) {
+    if (undo->hookRegistered) return;
+    undo->hookRegistered = true;
+    RegisterExitHook([undo] {
+        undo->hookRegistered = false;
+        undo->UndoTerminalChanges();
+    });
 }
 
-void RegisterUndo() {
-    if (gHookRegistered) return;
-    gHookRegistered = true;
-    RegisterExitHook(UndoTerminalChanges);
-}
-
-// SIGCONT: whoever had the terminal while the program was stopped has put
-// it in a mode of its own; a key wait takes its mode back.
-void OnContinue(int) {
-    if (gTtyFd >= 0) ::tcsetattr(gTtyFd, TCSANOW, &gPromptMode);
-}
-
-// SIGTSTP (Ctrl-Z): during a key wait the terminal goes back to the mode it
-// was found in, for whoever takes it meanwhile; then the program stops as the
-// signal's default does, and takes the wait's mode again when continued.
-// (SIGTTIN and SIGTTOU keep their default: they stop a program in the
-// background before it touches the terminal.)
-void OnStop(int signalNumber) {
-    if (gTtyFd >= 0) ::tcsetattr(gTtyFd, TCSANOW, &gSavedMode);
-    StopBySignal(signalNumber);
-    OnContinue(SIGCONT);
-}
-
-void SetStopReactions() {
-    if (gStopReactionsSet) return;
-    gStopReactionsSet = true;
-    OnSignal(SIGTSTP, OnStop);
-    OnSignal(SIGCONT, OnContinue);
+void SetStopReactions(const std::shared_ptr<KeyPause::Undo>& undo) {
+    if (undo->stopReactionsSet) return;
+    undo->stopReactionsSet = true;
+    OnSignal(SIGTSTP, [undo](int signalNumber) { undo->OnStop(signalNumber); });
+    OnSignal(SIGCONT, [undo](int) { undo->OnContinue(); });
 }
 
 }  // namespace
@@ -77,29 +76,31 @@ int OpenControllingTerminal() {
     return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
-void RestoreTerminalOnSignals(int fd, const char* resetText) {
-    gResetFd = fd;
-    gResetText = resetText;
-    RegisterUndo();
+KeyPause::KeyPause() : undo_(std::make_shared<Undo>()) {}
+
+// Gone, it has nothing left to undo: the terminal's mode is back after every
+// wait, and the reset text is its owner's to write on an ordinary way out.
+KeyPause::~KeyPause() { undo_->resetFd = -1; }
+
+void KeyPause::RestoreTerminalOnSignals(int fd, const char* resetText) {
+    undo_->resetFd = fd;
+    undo_->resetText = resetText;
+    RegisterUndo(undo_);
 }
 
-void RemoveFileOnSignals(const char* hostPath) {
-    gRemovePath = hostPath;
-    if (hostPath != nullptr) RegisterUndo();
-}
-
-bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt) {
-    struct termios saved {};
+bool KeyPause::WaitForKey(int ttyFd, const std::function<void()>& showPrompt) {
+    termios saved{};
     if (ttyFd < 0 || ::tcgetattr(ttyFd, &saved) != 0) return false;
-    struct termios raw = saved;
+    termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    gSavedMode = saved;
-    gPromptMode = raw;
-    gTtyFd = ttyFd;
-    RegisterUndo();
-    SetStopReactions();
+    Undo& undo = *undo_;
+    undo.savedMode = saved;
+    undo.promptMode = raw;
+    undo.ttyFd = ttyFd;
+    RegisterUndo(undo_);
+    SetStopReactions(undo_);
     ::tcsetattr(ttyFd, TCSANOW, &raw);
     // The prompt comes only now: a key pressed as soon as it shows is
     // neither echoed nor left waiting for a line end.
@@ -110,8 +111,31 @@ bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt) {
     if (keys.WaitCode() == 0) keys.WaitCode();
 
     ::tcsetattr(ttyFd, TCSANOW, &saved);
-    gTtyFd = -1;
+    undo.ttyFd = -1;
     return true;
+}
+
+// ---- A file the clean-up deletes ---------------------------------------------
+
+struct FileRemovedOnExit::Path {
+    std::string hostPath;
+    bool hookRegistered = false;
+};
+
+FileRemovedOnExit::FileRemovedOnExit() : path_(std::make_shared<Path>()) {}
+
+FileRemovedOnExit::~FileRemovedOnExit() { path_->hostPath.clear(); }
+
+void FileRemovedOnExit::Set(const std::string& hostPath) {
+    path_->hostPath = hostPath;
+    if (hostPath.empty() || path_->hookRegistered) return;
+    path_->hookRegistered = true;
+    const std::shared_ptr<Path> path = path_;
+    RegisterExitHook([path] {
+        path->hookRegistered = false;
+        if (!path->hostPath.empty()) ::unlink(path->hostPath.c_str());
+        path->hostPath.clear();
+    });
 }
 
 }  // namespace platform

@@ -10,36 +10,9 @@
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/exit_hooks.h"
-#include "platform/screen_model.h"
 #include "platform/signals.h"
 
 namespace platform {
-
-// ---- Scripted keys ----------------------------------------------------------
-
-ScriptedKeys::ScriptedKeys(std::initializer_list<int> codes) { Add(codes); }
-
-void ScriptedKeys::Add(std::initializer_list<int> codes) {
-    for (const int c : codes) codes_.push_back(c & 0xFF);
-}
-
-void ScriptedKeys::AddText(std::string_view text) {
-    for (const char c : text) codes_.push_back(static_cast<unsigned char>(c));
-}
-
-void ScriptedKeys::AddScan(int scanCode) {
-    codes_.push_back(0);
-    codes_.push_back(scanCode & 0xFF);
-}
-
-int ScriptedKeys::NextCode() {
-    if (codes_.empty()) throw KeysExhausted{};
-    if (onRead_) onRead_(reads_);
-    ++reads_;
-    const int code = codes_.front();
-    codes_.pop_front();
-    return code;
-}
 
 // ---- Decoding a terminal's key bytes ----------------------------------------
 
@@ -237,25 +210,21 @@ void KeyDecoder::Decode() {
 
 TerminalKeys::TerminalKeys(int fd) : fd_(fd) {}
 
-bool TerminalKeys::ReadAvailable(int timeoutMs) {
-    if (gone_) return false;
+TerminalKeys::Read TerminalKeys::ReadAvailable(int timeoutMs) {
+    if (gone_) return Read::Nothing;
     pollfd p{fd_, POLLIN, 0};
     const int r = WaitWithSignals(&p, 1, timeoutMs);
-    if (r <= 0) {
-        // A signal ended a wait for a key (a resize, a continue): draw again.
-        if (r == 0 && timeoutMs < 0) BeforeKeyWait();
-        return false;
-    }
-    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
+    if (r <= 0) return r == 0 && timeoutMs < 0 ? Read::Interrupted : Read::Nothing;
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return Read::Nothing;
     char buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
         decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-        return true;
+        return Read::Bytes;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Read::Nothing;
     gone_ = true;
-    return false;
+    return Read::Nothing;
 }
 
 int TerminalKeys::WaitCode() {
@@ -263,7 +232,7 @@ int TerminalKeys::WaitCode() {
         if (decoder_.HasCode()) return decoder_.TakeCode();
         if (gone_) return -1;
         if (decoder_.Holding()) {
-            if (!ReadAvailable(kEscWaitMs) && !SignalNoted()) decoder_.Timeout();
+            if (ReadAvailable(kEscWaitMs) != Read::Bytes && !SignalNoted()) decoder_.Timeout();
             continue;
         }
         ReadAvailable(-1);
@@ -271,8 +240,17 @@ int TerminalKeys::WaitCode() {
 }
 
 int TerminalKeys::NextCode() {
-    const int code = WaitCode();
-    if (code >= 0) return code;
+    for (;;) {
+        if (decoder_.HasCode()) return decoder_.TakeCode();
+        if (gone_) break;
+        if (decoder_.Holding()) {
+            if (ReadAvailable(kEscWaitMs) != Read::Bytes && !SignalNoted()) decoder_.Timeout();
+            continue;
+        }
+        // A signal ended the wait for a key (a resize, a continue): the
+        // caller draws again.
+        if (ReadAvailable(-1) == Read::Interrupted) return kWaitInterrupted;
+    }
     // The terminal has gone away: end as on a hang-up.
     NoteSignal(SIGHUP);
     ActOnSignals();
@@ -284,7 +262,7 @@ bool TerminalKeys::CodeWaiting() {
     ReadAvailable(0);
     // A lone Esc is told apart from an escape sequence by the short wait, so
     // that it does not stay held back until the next key.
-    if (!decoder_.HasCode() && decoder_.Holding() && !ReadAvailable(kEscWaitMs) && !SignalNoted())
+    if (!decoder_.HasCode() && decoder_.Holding() && ReadAvailable(kEscWaitMs) != Read::Bytes && !SignalNoted())
         decoder_.Timeout();
     return decoder_.HasCode();
 }
@@ -292,36 +270,6 @@ bool TerminalKeys::CodeWaiting() {
 void TerminalKeys::DiscardWaiting() {
     ::tcflush(fd_, TCIFLUSH);
     decoder_.Clear();
-}
-
-// ---- The program-wide keyboard ----------------------------------------------
-
-namespace {
-KeySource* keySource = nullptr;
-KeyWaitHook keyWaitHook = nullptr;
-}  // namespace
-
-void SetKeySource(KeySource* source) { keySource = source; }
-KeySource* CurrentKeySource() { return keySource; }
-
-void SetKeyWaitHook(KeyWaitHook hook) { keyWaitHook = hook; }
-
-void BeforeKeyWait() {
-    if (keyWaitHook != nullptr) keyWaitHook();
-    else PresentScreen();
-}
-
-int ReadKey() {
-    ActOnSignals();
-    if (keySource == nullptr) throw KeysExhausted{};
-    BeforeKeyWait();
-    const int code = keySource->NextCode();
-    ActOnSignals();
-    return code;
-}
-
-void DiscardWaitingKeys() {
-    if (keySource != nullptr) keySource->DiscardWaiting();
 }
 
 int UpperCaseKey(int code) {

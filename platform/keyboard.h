@@ -8,11 +8,8 @@
 #pragma once
 
 #include <deque>
-#include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -39,6 +36,10 @@ constexpr int kScanF12 = 134;
 // after its Esc; a lone Esc is told apart from a sequence by this wait.
 constexpr int kEscWaitMs = 50;
 
+// What NextCode gives when a signal ended its wait before a key came (a
+// resized terminal): the caller draws again and asks again.
+constexpr int kWaitInterrupted = -1;
+
 // Where key codes come from: the terminal, or a script in tests.
 class KeySource {
 public:
@@ -48,42 +49,13 @@ public:
     // not come from a descriptor (nothing to wait on: look with CodeWaiting).
     virtual int WaitDescriptor() const { return -1; }
     // The next key code, 0-255; waits for a key when none is waiting.
+    // kWaitInterrupted when a signal ended the wait.
     virtual int NextCode() = 0;
     // True when a code can be had without waiting for a key (a lone Esc
     // takes the short wait that tells it from an escape sequence).
     virtual bool CodeWaiting() = 0;
     // Drops every key typed ahead.
     virtual void DiscardWaiting() = 0;
-};
-
-// Thrown by ScriptedKeys when the program reads more keys than the script
-// holds.
-struct KeysExhausted {};
-
-// Key codes given in advance, for tests.
-class ScriptedKeys : public KeySource {
-public:
-    ScriptedKeys() = default;
-    ScriptedKeys(std::initializer_list<int> codes);
-    // Appends codes; Text appends each byte of the text as its code.
-    void Add(std::initializer_list<int> codes);
-    void AddText(std::string_view text);
-    // A two-code key: 0, then the scan code.
-    void AddScan(int scanCode);
-    // Called with the index of each read (0 for the first) just before the
-    // code is handed out: a test looks at the screen as the program waits.
-    void OnRead(std::function<void(int)> onRead) { onRead_ = std::move(onRead); }
-
-    int NextCode() override;
-    bool CodeWaiting() override { return !codes_.empty(); }
-    void DiscardWaiting() override { codes_.clear(); }
-    int ReadsDone() const { return reads_; }
-    std::size_t CodesLeft() const { return codes_.size(); }
-
-private:
-    std::deque<int> codes_;
-    std::function<void(int)> onRead_;
-    int reads_ = 0;
 };
 
 // Turns the bytes a terminal sends for its keys into DOS key codes.
@@ -111,7 +83,7 @@ private:
 
 // Keys from a terminal file descriptor (raw mode is the caller's business).
 // Waits watch the signal self-pipe (signals.h): a noted signal is acted on at
-// once, and after a signal during a key wait BeforeKeyWait runs again.
+// once, and a signal during a key wait ends NextCode's wait.
 class TerminalKeys : public KeySource {
 public:
     explicit TerminalKeys(int fd);
@@ -124,34 +96,17 @@ public:
     void DiscardWaiting() override;
     int WaitDescriptor() const override { return fd_; }
     // The next key code, or -1 when the terminal has gone away (nothing is
-    // noted or ended then).
+    // noted or ended then). A signal does not end this wait.
     int WaitCode();
 
 private:
-    bool ReadAvailable(int timeoutMs);
+    enum class Read { Bytes, Nothing, Interrupted };
+    Read ReadAvailable(int timeoutMs);
 
     int fd_;
     bool gone_ = false;
     KeyDecoder decoder_;
 };
-
-// The program-wide key source (none: ReadKey throws KeysExhausted).
-void SetKeySource(KeySource* source);
-KeySource* CurrentKeySource();
-
-// Reads one key without echo: acts on noted signals first (signals.h), and
-// lets the renderer draw before waiting.
-int ReadKey();
-
-// Drops the keys typed ahead.
-void DiscardWaitingKeys();
-
-// Called before the program waits for a key, and again whenever that wait
-// is interrupted (a resized terminal): the renderer draws the screen, and on
-// a terminal too small waits until it is large enough.
-using KeyWaitHook = void (*)();
-void SetKeyWaitHook(KeyWaitHook hook);
-void BeforeKeyWait();
 
 // Upper-casing as the programs do it: only a-z become A-Z.
 int UpperCaseKey(int code);

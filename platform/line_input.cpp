@@ -1,50 +1,47 @@
 #include "platform/line_input.h"
 
-#include "platform/keyboard.h"
-#include "platform/screen_model.h"
-
 namespace platform {
 
 namespace {
 
 // Back, space, back: the last echoed character is erased. Echo that wrapped
 // onto the next row is followed back to column 80 of the row above.
-void EraseEchoedCharacter() {
-    int column = CursorColumn();
-    int row = CursorRow();
+void EraseEchoedCharacter(ScreenConsole& console) {
+    int column = console.CursorColumn();
+    int row = console.CursorRow();
     if (column > 1) --column;
     else if (row > 1) { column = kScreenColumns; --row; }
-    SetCursor(column, row);
-    WriteText(" ");
-    SetCursor(column, row);
+    console.SetCursor(column, row);
+    console.WriteText(" ");
+    console.SetCursor(column, row);
 }
 
 }  // namespace
 
-std::string ReadLine(std::size_t limit) {
+std::string ReadLine(ScreenConsole& console, std::size_t limit) {
     std::string line;
     for (;;) {
-        const int code = ReadKey();
+        const int code = console.ReadKey();
         if (code == 0) {
-            ReadKey();  // the scan code of a two-code key: ignored
+            console.ReadKey();  // the scan code of a two-code key: ignored
         } else if (code == kKeyEnter) {
-            EndLine();
+            console.EndLine();
             return line;
         } else if (code == kKeyBackspace) {
             if (!line.empty()) {
                 line.pop_back();
-                EraseEchoedCharacter();
+                EraseEchoedCharacter(console);
             }
         } else if (code == kKeyEsc) {
             while (!line.empty()) {
                 line.pop_back();
-                EraseEchoedCharacter();
+                EraseEchoedCharacter(console);
             }
         } else if (code >= 32) {
             if (line.size() < limit) {
                 const char c = static_cast<char>(code);
                 line.push_back(c);
-                WriteText(std::string_view(&c, 1));
+                console.WriteText(std::string_view(&c, 1));
             }
         }
     }

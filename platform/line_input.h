@@ -14,11 +14,13 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/screen_console.h"
+
 namespace platform {
 
 constexpr std::size_t kLineInputLimit = 126;
 
-// Reads one line; returns the stored characters (CP437 bytes).
-std::string ReadLine(std::size_t limit = kLineInputLimit);
+// Reads one line on `console`; returns the stored characters (CP437 bytes).
+std::string ReadLine(ScreenConsole& console, std::size_t limit = kLineInputLimit);
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/signals.h"
 
 namespace platform {
 
@@ -80,80 +79,6 @@ std::string ScreenModel::RowTextTrimmed(int row) const {
     return text;
 }
 
-// ---- The program-wide console -------------------------------------------
-
-namespace {
-
-ScreenChangedHook screenChangedHook = nullptr;
-PresentHook presentHook = nullptr;
-
-void Changed() {
-    if (screenChangedHook != nullptr) screenChangedHook();
-}
-
-}  // namespace
-
-ScreenModel& Screen() {
-    static ScreenModel screen;
-    return screen;
-}
-
-void ClearScreen() {
-    ActOnSignals();
-    Screen().Clear();
-    Changed();
-}
-
-void SetCursor(int column, int row) {
-    ActOnSignals();
-    Screen().SetCursor(column, row);
-    Changed();
-}
-
-void WriteText(std::string_view cp437) {
-    ActOnSignals();
-    Screen().Write(cp437);
-    Changed();
-}
-
-void WriteLine(std::string_view cp437) {
-    ActOnSignals();
-    Screen().Write(cp437);
-    Screen().EndLine();
-    Changed();
-}
-
-void EndLine() {
-    ActOnSignals();
-    Screen().EndLine();
-    Changed();
-}
-
-void ClearToEndOfRow() {
-    ActOnSignals();
-    Screen().ClearToEndOfRow();
-    Changed();
-}
-
-void SetColour(int foreground, int background, bool blink) {
-    Screen().SetAttribute(TextAttribute{foreground, background, blink});
-}
-
-int CursorColumn() { return Screen().CursorColumn(); }
-int CursorRow() { return Screen().CursorRow(); }
-
 std::string NumberText(std::int64_t value) { return std::to_string(value); }
-
-void SetScreenChangedHook(ScreenChangedHook hook) { screenChangedHook = hook; }
-void SetPresentHook(PresentHook hook) { presentHook = hook; }
-
-void PresentScreen() {
-    if (presentHook != nullptr) presentHook();
-}
-
-void ResetConsoleForTesting() {
-    Screen().SetAttribute(TextAttribute{});
-    Screen().Clear();
-}
 
 }  // namespace platform

@@ -1,12 +1,12 @@
-// The PC's 80 x 25 text screen as a model in memory, and the program-wide
-// console that the full-screen programs write to.
+// The PC's 80 x 25 text screen as a model in memory.
 //
 // Every cell holds a code page 437 byte and a DOS attribute; the cursor is a
 // (column, row) pair, both counted from 1. The console keeps the DOS rules:
 // text that runs past column 80 goes on at column 1 of the next row, a line
 // break (or a wrap) on row 25 scrolls the whole screen up one row, clearing
 // the screen puts the cursor at (1, 1). Program logic writes only to this
-// model; the terminal renderer shows it, and tests read it cell by cell.
+// model (through a ScreenConsole, screen_console.h); the terminal renderer
+// shows it, and tests read it cell by cell.
 #pragma once
 
 #include <cstdint>
@@ -70,45 +70,8 @@ private:
     std::uint64_t generation_ = 0;
 };
 
-// ---- The program-wide console -------------------------------------------
-// Plain procedures on one screen model that lives for the whole run. Each of
-// them first acts on noted signals (signals.h: a Ctrl-Break) and, after
-// changing the model, tells the renderer (if one is attached) that the screen
-// changed.
-
-ScreenModel& Screen();
-
-void ClearScreen();
-void SetCursor(int column, int row);
-// Writes text at the cursor; the cursor stays behind it.
-void WriteText(std::string_view cp437);
-// Writes text, then ends the line.
-void WriteLine(std::string_view cp437 = {});
-void EndLine();
-void ClearToEndOfRow();
-// Foreground 0-15, background 0-7, blink.
-void SetColour(int foreground, int background, bool blink = false);
-int CursorColumn();
-int CursorRow();
-
 // Decimal text of a number: just the digits it needs, a minus sign in front
 // of a negative value.
 std::string NumberText(std::int64_t value);
-
-// Called after every change the console makes (the renderer's throttled
-// draw). Null detaches.
-using ScreenChangedHook = void (*)();
-void SetScreenChangedHook(ScreenChangedHook hook);
-
-// Called before the program waits for something (a key, a byte on a line):
-// the renderer draws whatever has not been drawn yet. Program code that
-// blocks on anything but ReadKey calls PresentScreen first.
-using PresentHook = void (*)();
-void SetPresentHook(PresentHook hook);
-void PresentScreen();
-
-// Resets the console to a blank screen in light grey on black, the cursor at
-// (1, 1) (for tests).
-void ResetConsoleForTesting();
 
 }  // namespace platform

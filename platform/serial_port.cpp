@@ -19,31 +19,6 @@ namespace platform {
 
 namespace {
 
-// One read takes whatever the kernel holds; a pseudo-terminal or a serial
-// driver hands out at most a few kilobytes at a time, so this is never the
-// limit.
-constexpr std::size_t kQueueBytes = 65536;
-
-struct ComPort {
-    int fd = -1;
-    bool installed = false;
-    termios saved{};
-    unsigned char queue[kQueueBytes];
-    std::size_t head = 0;   // next byte to hand out
-    std::size_t tail = 0;   // end of the bytes read
-};
-
-ComPort comPorts[2];
-
-ComPort* PortRecord(unsigned char port) {
-    if (port == 1 || port == 2) return &comPorts[port - 1];
-    return nullptr;
-}
-
-std::string InvalidPortLine(const char* operation, int port) {
-    return std::string(operation) + " ERROR: \x07" + "Invalid port # " + std::to_string(port);
-}
-
 bool SpeedOfIndex(unsigned char speedIndex, speed_t& speed) {
     static const speed_t speeds[] = {B110,  B150,  B300,   B600,   B1200,  B2400,
                                      B4800, B9600, B19200, B38400, B57600, B115200};
@@ -83,19 +58,6 @@ bool ModemLines(int fd, int& lines) {
     return ::ioctl(fd, TIOCMGET, &lines) == 0;
 }
 
-void CloseDevice(ComPort& record, bool restore) {
-    if (restore) {
-        termios back = record.saved;
-        back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-        ::tcsetattr(record.fd, TCSANOW, &back);
-    }
-    ::ioctl(record.fd, TIOCNXCL);
-    ::flock(record.fd, LOCK_UN);
-    ::close(record.fd);
-    record.fd = -1;
-    record.installed = false;
-}
-
 bool Fail(ComError& error, ComFailure failure, int hostError) {
     error.failure = failure;
     error.hostError = hostError;
@@ -104,16 +66,7 @@ bool Fail(ComError& error, ComFailure failure, int hostError) {
 
 }  // namespace
 
-std::string ComDevicePath(int port) {
-    const char* variable = port == 1 ? "PELK_COM1" : port == 2 ? "PELK_COM2" : nullptr;
-    if (variable == nullptr) return {};
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-    return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
-}
-
-bool ComDevicePresent(int port) {
-    const std::string device = ComDevicePath(port);
+bool SerialDevicePresent(const std::string& device) {
     struct stat st {};
     if (device.empty() || ::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     // The serial driver's own word: the kind of UART, 0 when none answered.
@@ -127,13 +80,18 @@ bool ComDevicePresent(int port) {
     return got <= 0 || std::strtol(text, nullptr, 10) != 0;
 }
 
-void InitComPorts() {
-    for (ComPort& record : comPorts) {
-        if (record.fd >= 0) CloseDevice(record, true);
-        record.installed = false;
-        record.head = record.tail = 0;
-    }
-}
+struct SerialLine::Device {
+    int fd = -1;
+    bool installed = false;
+    termios saved{};
+    std::size_t head = 0;  // next byte to hand out
+    std::size_t tail = 0;  // end of the bytes read
+    unsigned char queue[kSerialQueueBytes];
+};
+
+SerialLine::SerialLine(std::string devicePath) : device_(std::move(devicePath)), open_(std::make_unique<Device>()) {}
+
+SerialLine::~SerialLine() { Remove(); }
 
 namespace {
 
@@ -176,22 +134,17 @@ ComFailure SystemTerminalOpen(int fd) {
 
 }  // namespace
 
-bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char dataBits,
-                  unsigned char parity, unsigned char stopBits, ComError& error) {
+bool SerialLine::Setup(int port, unsigned char speedIndex, unsigned char dataBits, unsigned char parity,
+                       unsigned char stopBits, ComError& error) {
     error = ComError{};
     error.port = port;
-    ComPort* record = PortRecord(port);
-    if (record == nullptr) {
-        error.kitLine = InvalidPortLine("SetupCOMPort", port);
-        return Fail(error, ComFailure::InvalidPort, 0);
-    }
-    error.device = ComDevicePath(port);
+    error.device = device_;
     speed_t speed;
     tcflag_t size;
     if (!SpeedOfIndex(speedIndex, speed) || !SizeOfDataBits(dataBits, size) || parity != 0 ||
         (stopBits != 1 && stopBits != 2))
         return Fail(error, ComFailure::SetupFailed, EINVAL);
-    if (record->fd >= 0) CloseDevice(*record, true);
+    Remove();
 
     // The console and the multiplexer are refused before they are opened:
     // opening the multiplexer makes a new pseudo-terminal.
@@ -255,26 +208,22 @@ bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char da
         if (dropped != 0) ::ioctl(fd, TIOCMBIS, &dropped);
     }
 
-    record->fd = fd;
-    record->saved = saved;
-    record->installed = false;
+    open_->fd = fd;
+    open_->saved = saved;
+    open_->installed = false;
     return true;
 }
 
-bool InstallInt(unsigned char port, ComError& error) {
+bool SerialLine::Install(int port, ComError& error) {
     error = ComError{};
     error.port = port;
-    ComPort* record = PortRecord(port);
-    if (record == nullptr) {
-        error.kitLine = InvalidPortLine("InstallInt", port);
-        return Fail(error, ComFailure::InvalidPort, 0);
-    }
-    error.device = ComDevicePath(port);
-    if (record->fd < 0 || record->installed) return Fail(error, ComFailure::SetupFailed, EBADF);
+    error.device = device_;
+    Device& line = *open_;
+    if (line.fd < 0 || line.installed) return Fail(error, ComFailure::SetupFailed, EBADF);
     // What the device held before is not part of the transfer.
-    if (::tcflush(record->fd, TCIFLUSH) != 0) return Fail(error, ComFailure::SetupFailed, errno);
-    record->head = record->tail = 0;
-    record->installed = true;
+    if (::tcflush(line.fd, TCIFLUSH) != 0) return Fail(error, ComFailure::SetupFailed, errno);
+    line.head = line.tail = 0;
+    line.installed = true;
     return true;
 }
 
@@ -282,53 +231,41 @@ namespace {
 
 // Fills the empty queue with whatever the kernel holds. Byte when it now
 // holds bytes.
-ComRead FillQueue(ComPort& record) {
-    record.head = record.tail = 0;
-    const ssize_t got = ReadSome(record.fd, record.queue, kQueueBytes);
+template <typename Line>
+ComRead FillQueue(Line& line) {
+    line.head = line.tail = 0;
+    const ssize_t got = ReadSome(line.fd, line.queue, kSerialQueueBytes);
     if (got == 0) return ComRead::Lost;
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ComRead::Empty : ComRead::Lost;
-    record.tail = static_cast<std::size_t>(got);
+    line.tail = static_cast<std::size_t>(got);
     return ComRead::Byte;
 }
 
 }  // namespace
 
-ComRead ReadCOM(unsigned char port, unsigned char& byte) {
-    ComPort* record = PortRecord(port);
-    if (record == nullptr || !record->installed) return ComRead::Invalid;
-    if (record->head == record->tail) {
-        const ComRead filled = FillQueue(*record);
-        if (filled != ComRead::Byte) return filled;
-    }
-    byte = record->queue[record->head++];
-    return ComRead::Byte;
-}
-
-ComRead ReadCOMBytes(unsigned char port, unsigned char* bytes, std::size_t most, std::size_t& got) {
+ComRead SerialLine::Read(unsigned char* bytes, std::size_t most, std::size_t& got) {
     got = 0;
-    ComPort* record = PortRecord(port);
-    if (record == nullptr || !record->installed) return ComRead::Invalid;
+    Device& line = *open_;
+    if (!line.installed) return ComRead::Invalid;
     if (most == 0) return ComRead::Empty;
-    if (record->head == record->tail) {
-        const ComRead filled = FillQueue(*record);
+    if (line.head == line.tail) {
+        const ComRead filled = FillQueue(line);
         if (filled != ComRead::Byte) return filled;
     }
-    got = std::min(most, record->tail - record->head);
-    std::memcpy(bytes, record->queue + record->head, got);
-    record->head += got;
+    got = std::min(most, line.tail - line.head);
+    std::memcpy(bytes, line.queue + line.head, got);
+    line.head += got;
     return ComRead::Byte;
 }
 
-bool ComBytesQueued(unsigned char port) {
-    const ComPort* record = PortRecord(port);
-    return record != nullptr && record->installed && record->head != record->tail;
-}
+bool SerialLine::BytesQueued() const { return open_->installed && open_->head != open_->tail; }
 
-bool ReadComLineCounters(unsigned char port, ComLineCounters& counters) {
-    const ComPort* record = PortRecord(port);
-    if (record == nullptr || record->fd < 0) return false;
+int SerialLine::Descriptor() const { return open_->fd; }
+
+bool SerialLine::ReadLineCounters(ComLineCounters& counters) const {
+    if (open_->fd < 0) return false;
     serial_icounter_struct counted{};
-    if (::ioctl(record->fd, TIOCGICOUNT, &counted) != 0) return false;
+    if (::ioctl(open_->fd, TIOCGICOUNT, &counted) != 0) return false;
     counters.framing = static_cast<unsigned long>(counted.frame);
     counters.parity = static_cast<unsigned long>(counted.parity);
     counters.overrun = static_cast<unsigned long>(counted.overrun);
@@ -337,58 +274,17 @@ bool ReadComLineCounters(unsigned char port, ComLineCounters& counters) {
     return true;
 }
 
-int ComDescriptor(unsigned char port) {
-    const ComPort* record = PortRecord(port);
-    return record != nullptr ? record->fd : -1;
-}
-
-void RemoveInt(unsigned char port) {
-    ComPort* record = PortRecord(port);
-    if (record == nullptr || record->fd < 0) return;
-    CloseDevice(*record, true);
-}
-
-void RemoveAllComPorts() {
-    RemoveInt(1);
-    RemoveInt(2);
-}
-
-std::string DescribeComError(const ComError& error) {
-    const std::string name = "COM" + std::to_string(error.port);
-    if (error.failure == ComFailure::InvalidPort)
-        return name + " is not a serial port: only COM1 and COM2 exist.";
-    const std::string head = name + " (" + error.device + ") cannot be used:\n";
-    const std::string why = error.hostError != 0 ? std::string(" (") + std::strerror(error.hostError) + ")" : "";
-    const std::string variable = error.port == 1 ? "PELK_COM1" : "PELK_COM2";
-    switch (error.failure) {
-        case ComFailure::NoDevice:
-            if (error.hostError == ENOENT)
-                return head + "there is no such device.\nSet " + variable + " to the serial device to use.";
-            return head + "no serial port answers behind this device" + why + ".\nSet " + variable +
-                   " to the serial device to use.";
-        case ComFailure::NoPermission:
-            return head + "permission denied.\nYou may need to be in the dialout group (adduser <user> dialout,\n"
-                          "then log in again).";
-        case ComFailure::Busy:
-            return head + "it is in use by another program.\nAnother terminal program, ModemManager or brltty "
-                          "may hold it.";
-        case ComFailure::NotSerial:
-            return head + "it is not a serial device.\nSet " + variable + " to the serial device to use.";
-        case ComFailure::OwnTerminal:
-            return head + "it is this program's own terminal, whose keys would be taken for the image.\nSet " +
-                   variable + " to the serial device to use.";
-        case ComFailure::SystemConsole:
-            return head + "it is the system console, not a serial port.\nSet " + variable +
-                   " to the serial device to use.";
-        case ComFailure::PtyMultiplexer:
-            return head + "it is the pseudo-terminal multiplexer, not a serial port.\nSet " + variable +
-                   " to the serial device to use.";
-        case ComFailure::SetupFailed:
-            return head + "the device refused the line settings" + why + ".";
-        case ComFailure::None:
-        case ComFailure::InvalidPort: break;
-    }
-    return head + "unknown failure" + why + ".";
+void SerialLine::Remove() {
+    Device& line = *open_;
+    if (line.fd < 0) return;
+    termios back = line.saved;
+    back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    ::tcsetattr(line.fd, TCSANOW, &back);
+    ::ioctl(line.fd, TIOCNXCL);
+    ::flock(line.fd, LOCK_UN);
+    ::close(line.fd);
+    line.fd = -1;
+    line.installed = false;
 }
 
 }  // namespace platform

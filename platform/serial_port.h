@@ -1,18 +1,16 @@
-// The serial-port kit: receives bytes from COM1 and COM2.
+// A serial line that receives bytes: one device, handed its path.
 //
-// COM1 is the device named by PELK_COM1 (default /dev/ttyS0), COM2 the one
-// named by PELK_COM2 (default /dev/ttyS1), so that a USB adapter or a
-// pseudo-terminal can stand in. One transfer calls, in this order:
-// SetupCOMPort, InstallInt, ReadCOM once per byte, RemoveInt.
+// The line never writes to the device and never changes DTR or RTS. It holds
+// the device exclusively (flock and TIOCEXCL) from Setup to Remove, and
+// Remove puts the device's settings back as they were found. No byte that
+// reached the device is ever dropped: Read takes everything the kernel holds
+// in one read and hands it out in batches as asked.
 //
-// The kit never writes to the line and never changes DTR or RTS. It holds the
-// device exclusively (flock and TIOCEXCL) from SetupCOMPort to RemoveInt, and
-// RemoveInt puts the device's settings back as they were found. No byte that
-// reached the device is ever dropped: ReadCOM takes everything the kernel
-// holds in one read and hands it out byte by byte.
+// One transfer calls, in this order: Setup, Install, Read until done, Remove.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -20,7 +18,7 @@ namespace platform {
 // Why a port cannot be used.
 enum class ComFailure {
     None,
-    InvalidPort,     // a port number other than 1 or 2
+    InvalidPort,     // a port number that names no line
     NoDevice,        // the device does not exist, or no hardware answers behind it
     NoPermission,    // the user may not open it
     Busy,            // another program holds it
@@ -41,60 +39,19 @@ struct ComError {
     std::string kitLine;
 };
 
-// The device path of port 1 or 2 from PELK_COM1 / PELK_COM2 ("" for any
-// other number).
-std::string ComDevicePath(int port);
-
-// Whether the device of port 1 or 2 is there, as far as can be told without
-// opening it (opening a serial port may raise DTR and RTS): its path names
-// a character device, links followed, and where the serial driver tells
-// the kind of UART behind it, there is one (a /dev/ttyS port without
-// hardware says "unknown").
-bool ComDevicePresent(int port);
-
-// Marks both ports not installed and empties their queues. Registering the
-// kit's exit hook (RemoveAllComPorts) is the program's start-up's business.
-void InitComPorts();
-
-// Opens the port's device (non-blocking, not as the controlling terminal),
-// refuses what is not a terminal device or is a terminal device that no
-// serial port can be (the program's own terminal; the system console and
-// the virtual consoles, and the pseudo-terminal multiplexer, known by their
-// device numbers under any name and not even opened), takes it exclusively, saves its
-// settings and sets raw mode at the speed of `speedIndex` (0-11: 110, 150,
-// 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 bit/s) with
-// the given data
-// bits (5-8), parity (0: none) and stop bits (1 or 2), no flow control,
-// modem lines ignored, HUPCL off; then reads the settings back. The receiver
-// stays off until InstallInt. False with `error` filled when the port cannot
-// be used; the device is then closed again.
-bool SetupCOMPort(unsigned char port, unsigned char speedIndex, unsigned char dataBits,
-                  unsigned char parity, unsigned char stopBits, ComError& error);
-
-// Starts reception: whatever the device and the kit's queue held is thrown
-// away, and from now on every received byte is kept. The port must have been
-// set up.
-bool InstallInt(unsigned char port, ComError& error);
+// Whether the device at `devicePath` is there, as far as can be told without
+// opening it (opening a serial port may raise DTR and RTS): the path names a
+// character device, links followed, and where the serial driver tells the
+// kind of UART behind it, there is one (a /dev/ttyS port without hardware
+// says "unknown").
+bool SerialDevicePresent(const std::string& devicePath);
 
 enum class ComRead {
-    Byte,       // `byte` holds the oldest received byte
-    Empty,      // nothing has arrived: wait on ComDescriptor, then ask again
+    Byte,       // bytes were taken
+    Empty,      // nothing has arrived: wait on Descriptor, then ask again
     Lost,       // the device went away (hang-up, end of file or EIO)
-    Invalid,    // the port is not installed or not 1 or 2
+    Invalid,    // the line is not installed
 };
-
-// Takes the oldest received byte. When the kit's queue is empty it reads
-// whatever the kernel holds in one go, without waiting.
-ComRead ReadCOM(unsigned char port, unsigned char& byte);
-
-// Takes the oldest received bytes, at most `most` of them: whatever waits in
-// the kit's queue, or, when it is empty, whatever the kernel holds (read in
-// one go, without waiting). Byte with `got` set when any were taken.
-ComRead ReadCOMBytes(unsigned char port, unsigned char* bytes, std::size_t most, std::size_t& got);
-
-// Whether bytes are already waiting in the kit's own queue (taking them
-// costs no system call).
-bool ComBytesQueued(unsigned char port);
 
 // Line errors a device has counted since it was opened: framing, parity,
 // overrun (the UART's), buffer overrun (the driver's) and breaks.
@@ -110,22 +67,73 @@ struct ComLineCounters {
 // its device does not count line errors (a pseudo-terminal, some adapters).
 bool ReadComLineCounters(unsigned char port, ComLineCounters& counters);
 
-// The descriptor to wait on (poll for POLLIN) while ReadCOM says Empty; -1
-// when the port is not open.
-int ComDescriptor(unsigned char port);
+// The most bytes one read from the device takes: a pseudo-terminal or a
+// serial driver hands out at most a few kilobytes at a time, so this is
+// never the limit.
+constexpr std::size_t kSerialQueueBytes = 65536;
 
-// Stops reception, puts the device's settings back as they were found
-// (HUPCL off, so that closing does not drop DTR and RTS), unlocks and closes
-// it. Bytes still queued stay in the kit's queue until the next InstallInt.
-// Does nothing for a port that is not open. Safe in a clean-up path: no
-// allocation, only system calls.
-void RemoveInt(unsigned char port);
+class SerialLine {
+public:
+    // A line on the device at `devicePath`; nothing is opened yet.
+    explicit SerialLine(std::string devicePath);
+    // Remove.
+    ~SerialLine();
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
 
-// The exit hook: RemoveInt for every port still open, COM1 first.
-void RemoveAllComPorts();
+    const std::string& DevicePath() const { return device_; }
 
-// A clear description of why the port cannot be used, naming the port, its
-// device and the reason, for the user.
-std::string DescribeComError(const ComError& error);
+    // Opens the device (non-blocking, not as the controlling terminal),
+    // refuses what is not a terminal device or is a terminal device that no
+    // serial port can be (the program's own terminal; the system console and
+    // the virtual consoles, and the pseudo-terminal multiplexer, known by
+    // their device numbers under any name and not even opened), takes it
+    // exclusively, saves its settings and sets raw mode at the speed of
+    // `speedIndex` (0-11: 110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200,
+    // 38400, 57600, 115200 bit/s) with the given data bits (5-8), parity (0:
+    // none) and stop bits (1 or 2), no flow control, modem lines ignored,
+    // HUPCL off; then reads the settings back. The receiver stays off until
+    // Install. False with `error` filled (its port is `port`, its device
+    // this line's) when the device cannot be used; it is then closed again.
+    bool Setup(int port, unsigned char speedIndex, unsigned char dataBits, unsigned char parity,
+               unsigned char stopBits, ComError& error);
+
+    // Starts reception: whatever the device and the line's queue held is
+    // thrown away, and from now on every received byte is kept. The line
+    // must have been set up.
+    bool Install(int port, ComError& error);
+
+    // Takes the oldest received bytes, at most `most` of them: whatever
+    // waits in the line's queue, or, when it is empty, whatever the kernel
+    // holds (read in one go, without waiting). Byte with `got` set when any
+    // were taken.
+    ComRead Read(unsigned char* bytes, std::size_t most, std::size_t& got);
+
+    // Whether bytes are already waiting in the line's own queue (taking
+    // them costs no system call).
+    bool BytesQueued() const;
+
+    // Reads the device's line-error counters. False when the line is not
+    // open or its device does not count line errors (a pseudo-terminal,
+    // some adapters).
+    bool ReadLineCounters(ComLineCounters& counters) const;
+
+    // The descriptor to wait on (poll for POLLIN) while Read says Empty; -1
+    // when the line is not open.
+    int Descriptor() const;
+
+    // Stops reception, puts the device's settings back as they were found
+    // (HUPCL off, so that closing does not drop DTR and RTS), unlocks and
+    // closes it. Bytes still queued stay in the line's queue until the next
+    // Install. Does nothing when the line is not open. Safe in a clean-up
+    // path: no allocation, only system calls.
+    void Remove();
+
+private:
+    struct Device;  // the open device, its saved settings and the queue
+
+    std::string device_;
+    std::unique_ptr<Device> open_;
+};
 
 }  // namespace platform

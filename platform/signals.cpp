@@ -119,7 +119,9 @@ void ActOnSignals() {
         for (int s = 1; s < kSignalCount; ++s) {
             if (noted[s] == 0) continue;
             noted[s] = 0;
-            if (reactions[s] != nullptr) reactions[s](s);
+            // A copy: the reaction may give the signal a new reaction.
+            const SignalReaction reaction = reactions[s];
+            if (reaction) reaction(s);
         }
     }
 }

@@ -19,13 +19,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <poll.h>
 
 namespace platform {
 
 // What a signal means for the program; called with the signal's number, in
 // the program's normal flow (never inside a handler). It may end the program.
-using SignalReaction = void (*)(int signalNumber);
+using SignalReaction = std::function<void(int signalNumber)>;
 
 // From now on `signalNumber` is noted and ActOnSignals calls `reaction` for
 // it. The handler is installed without SA_RESTART, so a blocking call it

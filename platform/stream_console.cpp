@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
-#include "platform/key_pause.h"
 
 namespace platform {
 
@@ -15,7 +14,7 @@ constexpr std::string_view kEraseRow = "\r\x1b[K";
 
 StreamConsole::StreamConsole(int fd)
     : out_(fd), colourWanted_(ColourWanted(fd)), outputIsTerminal_(::isatty(fd) == 1) {
-    if (colourWanted_) RestoreTerminalOnSignals(fd, kDefaultColours);
+    if (colourWanted_) pause_.RestoreTerminalOnSignals(fd, kDefaultColours);
 }
 
 StreamConsole::~StreamConsole() {
@@ -39,7 +38,7 @@ void StreamConsole::Pause(std::string_view prompt) {
     if (tty_ == -2) tty_ = OpenControllingTerminal();
     if (tty_ < 0) return;  // nobody to press a key: no pause
     if (outputIsTerminal_) {
-        WaitForKey(tty_, [&] {
+        pause_.WaitForKey(tty_, [&] {
             out_.Write(prompt);
             out_.Flush();
         });
@@ -49,7 +48,7 @@ void StreamConsole::Pause(std::string_view prompt) {
     // The output goes elsewhere (a pipe, a file): the prompt is shown on the
     // terminal only and never becomes part of the listing.
     out_.Flush();
-    WaitForKey(tty_, [&] { WriteAll(tty_, Cp437StringToUtf8(prompt)); });
+    pause_.WaitForKey(tty_, [&] { WriteAll(tty_, Cp437StringToUtf8(prompt)); });
     WriteAll(tty_, kEraseRow);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/colours.h"
+#include "platform/key_pause.h"
 #include "platform/text_writer.h"
 
 namespace platform {
@@ -49,6 +50,7 @@ public:
 
 private:
     TextWriter out_;
+    KeyPause pause_;
     bool colourWanted_;
     bool outputIsTerminal_;
     bool colourChanged_ = false;

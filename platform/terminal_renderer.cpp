@@ -162,7 +162,21 @@ std::int64_t NowNs() {
     return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-struct TerminalConsole {
+}  // namespace
+
+struct TerminalScreen::Terminal {
+    explicit Terminal(const ScreenModel& shown) : model(shown) {}
+
+    TerminalSize QuerySize() const;
+    void TakeResize();
+    void DrawNow();
+    void RedrawAll();
+    void OnStop(int signalNumber);
+    void OnContinue();
+    void WaitUntilLargeEnough();
+    void Leave();
+
+    const ScreenModel& model;
     termios saved{};
     termios raw{};
     TerminalRenderer renderer{true};
@@ -170,13 +184,19 @@ struct TerminalConsole {
     TerminalSize size;
     std::int64_t lastDrawNs = 0;
     std::uint64_t drawnGeneration = ~std::uint64_t{0};
-    bool pending = false;
+    bool started = false;
+    bool resized = false;
 };
 
-TerminalConsole* console = nullptr;
-bool resized = false;
+namespace {
 
-TerminalSize QuerySize() {
+void Send(const std::string& bytes) {
+    if (!bytes.empty()) WriteAll(1, bytes);  // a terminal that has gone away is ignored
+}
+
+}  // namespace
+
+TerminalSize TerminalScreen::Terminal::QuerySize() const {
     winsize ws{};
     if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         return TerminalSize{ws.ws_col, ws.ws_row};
@@ -184,116 +204,105 @@ TerminalSize QuerySize() {
     return TerminalSize{};
 }
 
-void TakeResize() {
+void TerminalScreen::Terminal::TakeResize() {
     if (!resized) return;
     resized = false;
-    console->size = QuerySize();
-    console->renderer.Invalidate();
+    size = QuerySize();
+    renderer.Invalidate();
     // The terminal lost what it showed: the next draw sends everything, also
     // when the model has not changed since the last frame.
-    console->drawnGeneration = ~std::uint64_t{0};
-}
-
-void Send(const std::string& bytes) {
-    if (!bytes.empty()) WriteAll(1, bytes);  // a terminal that has gone away is ignored
+    drawnGeneration = ~std::uint64_t{0};
 }
 
 // Draws the model when it changed; on a terminal too small, the message.
-void DrawNow() {
+void TerminalScreen::Terminal::DrawNow() {
     TakeResize();
-    console->pending = false;
-    console->lastDrawNs = NowNs();
-    if (!LargeEnough(console->size)) {
-        Send(console->renderer.RenderTooSmall(console->size));
+    lastDrawNs = NowNs();
+    if (!LargeEnough(size)) {
+        Send(renderer.RenderTooSmall(size));
         return;
     }
-    if (Screen().Generation() == console->drawnGeneration) return;
-    console->drawnGeneration = Screen().Generation();
-    Send(console->renderer.Render(Screen(), console->size));
-}
-
-void OnScreenChanged() {
-    if (console == nullptr) return;
-    if (NowNs() - console->lastDrawNs >= kFrameIntervalNs) DrawNow();
-    else console->pending = true;
-}
-
-void OnPresent() {
-    if (console != nullptr) DrawNow();
+    if (model.Generation() == drawnGeneration) return;
+    drawnGeneration = model.Generation();
+    Send(renderer.Render(model, size));
 }
 
 // Draws everything again, whatever the terminal is thought to show.
-void RedrawAll() {
-    console->renderer.Invalidate();
-    console->drawnGeneration = ~std::uint64_t{0};
+void TerminalScreen::Terminal::RedrawAll() {
+    renderer.Invalidate();
+    drawnGeneration = ~std::uint64_t{0};
     DrawNow();
-}
-
-// SIGWINCH: the new size is drawn at once, also in the middle of a wait.
-void OnResize(int) {
-    resized = true;
-    if (console != nullptr) RedrawAll();
 }
 
 // SIGCONT: whoever had the terminal meanwhile may have changed its mode and
 // what it shows; the console's mode comes back and the whole screen is drawn.
-void OnContinue(int) {
-    if (console == nullptr) return;
-    ::tcsetattr(0, TCSADRAIN, &console->raw);
+void TerminalScreen::Terminal::OnContinue() {
+    if (!started) return;
+    ::tcsetattr(0, TCSADRAIN, &raw);
     resized = true;  // the size may have changed while stopped
     RedrawAll();
 }
 
 // SIGTSTP from outside (Ctrl-Z is a key): the terminal as it was found, then
 // stop as the signal's default does.
-void OnStop(int signalNumber) {
-    if (console == nullptr) return;
+void TerminalScreen::Terminal::OnStop(int signalNumber) {
+    if (!started) return;
     Send("\x1b[0m\x1b[?25h");
-    ::tcsetattr(0, TCSADRAIN, &console->saved);
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-    OnSignal(signalNumber, OnStop);
+    ::tcsetattr(0, TCSADRAIN, &saved);
     // Continued (or never stopped: a group without a job-control shell is
     // not stopped by SIGTSTP): the console's mode and screen come back.
-    OnContinue(SIGCONT);
+    StopBySignal(signalNumber);
+    OnContinue();
 }
 
-// Before a key is read: draw; on a terminal too small, wait until it is large
-// enough, dropping the keys typed meanwhile.
-void OnKeyWait() {
-    if (console == nullptr) return;
+void TerminalScreen::Terminal::WaitUntilLargeEnough() {
     for (;;) {
         ActOnSignals();
-        if (console == nullptr) return;
+        if (!started) return;
         TakeResize();
-        console->drawnGeneration = ~std::uint64_t{0};  // a forced redraw after a resize
+        drawnGeneration = ~std::uint64_t{0};  // a forced redraw after a resize
         DrawNow();
-        if (LargeEnough(console->size)) return;
+        if (LargeEnough(size)) return;
         pollfd p{0, POLLIN, 0};
         if (WaitWithSignals(&p, 1, -1) > 0 && (p.revents & POLLIN) != 0) ::tcflush(0, TCIFLUSH);
     }
 }
 
-void LeaveTerminal() {
-    if (console == nullptr) return;
+void TerminalScreen::Terminal::Leave() {
+    if (!started) return;
     TakeResize();
-    if (LargeEnough(console->size)) Send(console->renderer.RenderLast(Screen(), console->size));
+    if (LargeEnough(size)) Send(renderer.RenderLast(model, size));
     else Send("\x1b[0m\x1b[?25h\r\n");
-    ::tcsetattr(0, TCSADRAIN, &console->saved);
-    SetScreenChangedHook(nullptr);
-    SetPresentHook(nullptr);
-    SetKeyWaitHook(nullptr);
-    SetKeySource(nullptr);
-    console = nullptr;
+    ::tcsetattr(0, TCSADRAIN, &saved);
+    started = false;
 }
 
-}  // namespace
+TerminalScreen::TerminalScreen(const ScreenModel& screen) : terminal_(std::make_shared<Terminal>(screen)) {}
 
-bool StartTerminalConsole() {
+TerminalScreen::~TerminalScreen() { terminal_->Leave(); }
+
+KeySource& TerminalScreen::Keys() { return terminal_->keys; }
+
+void TerminalScreen::ScreenChanged() {
+    Terminal& t = *terminal_;
+    if (t.started && NowNs() - t.lastDrawNs >= kFrameIntervalNs) t.DrawNow();
+}
+
+void TerminalScreen::Present() {
+    if (terminal_->started) terminal_->DrawNow();
+}
+
+// Before a key is read: draw; on a terminal too small, wait until it is large
+// enough, dropping the keys typed meanwhile.
+void TerminalScreen::BeforeKeyWait() {
+    if (terminal_->started) terminal_->WaitUntilLargeEnough();
+}
+
+bool TerminalScreen::Start() {
     if (::isatty(0) != 1 || ::isatty(1) != 1) return false;
-    static TerminalConsole instance;
-    if (::tcgetattr(0, &instance.saved) != 0) return false;
-    termios raw = instance.saved;
+    Terminal& t = *terminal_;
+    if (::tcgetattr(0, &t.saved) != 0) return false;
+    termios raw = t.saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw.c_lflag |= ISIG;  // Ctrl-C stays a signal: the PC's Ctrl-Break
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
@@ -306,20 +315,22 @@ bool StartTerminalConsole() {
 #endif
     if (::tcsetattr(0, TCSADRAIN, &raw) != 0) return false;
 
-    instance.raw = raw;
-    instance.renderer = TerminalRenderer(ColourWanted(1));
-    instance.size = QuerySize();
-    console = &instance;
+    t.raw = raw;
+    t.renderer = TerminalRenderer(ColourWanted(1));
+    t.size = t.QuerySize();
+    t.started = true;
 
-    OnSignal(SIGWINCH, OnResize);
-    OnSignal(SIGTSTP, OnStop);
-    OnSignal(SIGCONT, OnContinue);
-
-    SetKeySource(&instance.keys);
-    SetScreenChangedHook(OnScreenChanged);
-    SetPresentHook(OnPresent);
-    SetKeyWaitHook(OnKeyWait);
-    RegisterExitHook(LeaveTerminal);
+    // The reactions and the exit hook share the terminal's state, so that
+    // they stay harmless once the terminal has been left.
+    const std::shared_ptr<Terminal> shared = terminal_;
+    // SIGWINCH: the new size is drawn at once, also in the middle of a wait.
+    OnSignal(SIGWINCH, [shared](int) {
+        shared->resized = true;
+        if (shared->started) shared->RedrawAll();
+    });
+    OnSignal(SIGTSTP, [shared](int signalNumber) { shared->OnStop(signalNumber); });
+    OnSignal(SIGCONT, [shared](int) { shared->OnContinue(); });
+    RegisterExitHook([shared] { shared->Leave(); });
     return true;
 }
 

@@ -1,4 +1,4 @@
-// Shows the program-wide screen model in the real terminal.
+// Shows a screen model in the real terminal.
 //
 // A small renderer of our own: it keeps a copy of what the terminal shows
 // and sends only the cells that changed, code page 437 as UTF-8, DOS colours
@@ -9,8 +9,11 @@
 // screen, so the last screen stays visible when the program has ended.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/keyboard.h"
+#include "platform/screen_console.h"
 #include "platform/screen_model.h"
 
 namespace platform {
@@ -61,16 +64,41 @@ private:
     int cursorRow_ = 0;
 };
 
-// Starts the full-screen console on the process's terminal: standard input
-// in raw mode (no echo, no line editing, Ctrl-C still a signal, Ctrl-Z and
-// Ctrl-\ plain keys), keys read from it, the renderer attached to the
-// program-wide console, and an exit hook that draws the last frame and
-// restores the terminal exactly as it was. A resize (SIGWINCH) is drawn at
-// once; a stop from outside (SIGTSTP) first restores the terminal, and on
-// continuing (SIGCONT) the console's mode comes back and the whole screen is
-// drawn again. Register it before any other exit
-// hook, so that it runs last. False, with nothing changed, when standard
-// input or output is not a terminal.
-bool StartTerminalConsole();
+// The full-screen console's view and keys on the process's terminal.
+// Started, standard input is in raw mode (no echo, no line editing, Ctrl-C
+// still a signal, Ctrl-Z and Ctrl-\ plain keys), keys are read from it, and
+// an exit hook draws the last frame and restores the terminal exactly as it
+// was. A resize (SIGWINCH) is drawn at once; a stop from outside (SIGTSTP)
+// first restores the terminal, and on continuing (SIGCONT) the console's
+// mode comes back and the whole screen is drawn again. The model is drawn
+// at most about 60 times a second while it changes, and whenever the
+// program is about to wait.
+class TerminalScreen : public ScreenView {
+public:
+    // Shows `screen`, which must outlive the terminal's use.
+    explicit TerminalScreen(const ScreenModel& screen);
+    // Leaves the terminal as it was found, when the exit hook has not.
+    ~TerminalScreen() override;
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    // Starts it. Register it before any other exit hook, so that it runs
+    // last. False, with nothing changed, when standard input or output is
+    // not a terminal.
+    bool Start();
+
+    // The keys typed at the terminal.
+    KeySource& Keys();
+
+    void ScreenChanged() override;
+    void Present() override;
+    // Draws; on a terminal too small, waits until it is large enough,
+    // dropping the keys typed meanwhile.
+    void BeforeKeyWait() override;
+
+private:
+    struct Terminal;
+    std::shared_ptr<Terminal> terminal_;
+};
 
 }  // namespace platform

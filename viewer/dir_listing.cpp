@@ -58,7 +58,7 @@ public:
     }
     ~TempFile() {
         if (hostPath_.empty()) return;
-        platform::RemoveFileOnSignals(nullptr);
+        removal_.Set({});
         platform::DeleteHostFile(hostPath_);
     }
     TempFile(const TempFile&) = delete;
@@ -78,14 +78,14 @@ public:
             // The name is known to the clean-up before the file exists, so
             // that no way out leaves it behind.
             hostPath_ = platform::JoinHostPath(folder.hostPath, name);
-            platform::RemoveFileOnSignals(hostPath_.c_str());
+            removal_.Set(hostPath_);
             const int fd = ::open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             const int openError = errno;
             if (fd >= 0) {
                 ::close(fd);
                 return DosName(name);
             }
-            platform::RemoveFileOnSignals(nullptr);  // someone else's file, or none
+            removal_.Set({});  // someone else's file, or none
             hostPath_.clear();
             if (openError != EEXIST) throw FatalError{platform::DosErrorText(platform::DosErrorFromErrno(openError))};
         }
@@ -96,7 +96,7 @@ public:
 
     // Deletes the file now; a failure is fatal.
     void Delete() {
-        platform::RemoveFileOnSignals(nullptr);
+        removal_.Set({});
         const std::string path = hostPath_;
         hostPath_.clear();
         const int error = platform::DeleteHostFile(path);
@@ -106,6 +106,7 @@ public:
 private:
     std::string dosFolder_;
     std::string hostPath_;
+    platform::FileRemovedOnExit removal_;  // the clean-up deletes the file while it is set
 };
 
 // True when the file system that holds `hostPath` has no room left.

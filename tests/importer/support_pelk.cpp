@@ -11,22 +11,19 @@
 #include "platform/signals.h"
 
 void PelkScreenTest::SetUp() {
-    platform::ResetConsoleForTesting();
     platform::ClearExitHooksForTesting();
     platform::ResetSignalsForTesting();
     platform::SetProgramEndHandler(platform::ThrowProgramEnded);
-    platform::SetKeySource(&keys);
-    keys.OnRead([this](int) { screensAtReads.push_back(platform::Screen()); });
+    keys.OnRead([this](int) { screensAtReads.push_back(screen); });
     state.configFolder = dir.path().string();
 }
 
 void PelkScreenTest::TearDown() {
     if (serialKit_) {
         ::alarm(0);
-        platform::RemoveAllComPorts();
+        if (ports_) ports_->RemoveAll();
     }
     if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
-    platform::SetKeySource(nullptr);
     platform::ClearExitHooksForTesting();
     platform::ResetSignalsForTesting();
     platform::SetProgramEndHandler(nullptr);
@@ -38,13 +35,25 @@ void PelkScreenTest::WorkIn(const std::filesystem::path& folder) {
 }
 
 void PelkScreenTest::StartSerialKit() {
-    platform::InitComPorts();
-    platform::RegisterExitHook(platform::RemoveAllComPorts);
+    platform::RegisterExitHook([this] {
+        if (ports_) ports_->RemoveAll();
+    });
     serialKit_ = true;
     ::alarm(120);
 }
 
-std::string PelkScreenTest::Row(int row) { return platform::Screen().RowTextTrimmed(row); }
+pelk::ComPorts& PelkScreenTest::Ports() {
+    ports_.reset();
+    ports_ = std::make_unique<pelk::ComPorts>();
+    return *ports_;
+}
+
+std::string PelkScreenTest::Row(int row) const { return screen.RowTextTrimmed(row); }
+
+pelk::ComPorts& PelkScreenTest::PortsInUse() {
+    if (!ports_) ports_ = std::make_unique<pelk::ComPorts>();
+    return *ports_;
+}
 
 std::string PelkScreenTest::RowAtRead(int read, int row) const {
     if (read < 0 || read >= static_cast<int>(screensAtReads.size())) return "<no such key read>";

@@ -176,7 +176,7 @@ TEST_F(ConfigMenuTest, FileTypeRoundTripKeepsRomGenerationAndImageSize) {
 
 TEST_F(ConfigMenuTest, KSavesTheFourValuesAndShowsTheBlinkingNotice) {
     // Yellow on blue, so that the colours the notice leaves behind show.
-    platform::SetColour(14, 1, false);
+    console.SetColour(14, 1, false);
     state.settings = SettingsWith(1, 38400, 4321, 913);
     RunMenu("k\r");
 
@@ -198,14 +198,14 @@ TEST_F(ConfigMenuTest, KSavesTheFourValuesAndShowsTheBlinkingNotice) {
     for (int column = 2; column <= 72; ++column) EXPECT_EQ(saved.At(column, 23).attribute, after) << column;
     for (int column = 1; column <= 38; ++column) EXPECT_EQ(saved.At(column, 24).attribute, after) << column;
     // Light grey without blink stays the colour of what follows.
-    EXPECT_EQ(platform::Screen().Attribute(), after);
+    EXPECT_EQ(screen.Attribute(), after);
 }
 
 TEST_F(ConfigMenuTest, SavedFileIsWhatTheLoaderReadsBack) {
     state.settings = SettingsWith(-2, 300, 999999999, 120);
     RunMenu("K\r");
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), "-2\r\n300\r\n999999999\r\n120");
-    const ConfigReading reading = ReadConfigFile((Folder() / "PELK.CFG").string());
+    const ConfigReading reading = ReadConfigFile(console, (Folder() / "PELK.CFG").string());
     EXPECT_EQ(reading.verdict, ConfigVerdict::Valid);
     EXPECT_EQ(reading.settings, state.settings);
 }
@@ -253,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, SavedNoticeTest,
 TEST_F(ConfigMenuTest, LeavingAndEnteringAgainShowsTheKEntry) {
     // Through the main menu: C, K, Enter, then C again.
     keys_.AddText("ck\rc\r");
-    MainMenuPass(state);
+    MainMenuPass(console, Ports(), state);
     EXPECT_EQ(state.actionStatus, pelk::ActionStatus::Just_Saved);
-    MainMenuPass(state);
+    MainMenuPass(console, Ports(), state);
     ASSERT_EQ(shots.size(), 5u);
     EXPECT_EQ(Shot(2).RowText(21).substr(0, 19), kSavedRow);
     EXPECT_EQ(Shot(3).RowTextTrimmed(11), " Please select from the menu:");
@@ -270,7 +270,7 @@ TEST_F(ConfigMenuTest, ConfigurationFileThatCannotBeWrittenStopsTheProgram) {
     state.settings = SettingsWith(1, 38400, 4321, 913);
     keys_.AddText("k\r");
     try {
-        ConfigMenu(state);
+        ConfigMenu(console, Ports(), state);
         FAIL() << "the menu went on after a failed save";
     } catch (const platform::ProgramEnded& ended) {
         EXPECT_EQ(ended.exitCode, 5);
@@ -283,7 +283,7 @@ TEST_F(ConfigMenuTest, ConfigurationFileThatCannotBeWrittenStopsTheProgram) {
 
 TEST_F(ConfigMenuTest, ChangeWithoutKLastsOnlyForTheRun) {
     testsupport::WriteFile(Folder() / "PELK.CFG", std::string(kDefaultConfigFile));
-    LoadSettings(state);
+    LoadSettings(console, state);
     ASSERT_EQ(state.settings, SettingsWith(2, 19200, 901120, 120));
 
     RunMenu("c1b7s100\r\r");
@@ -296,7 +296,7 @@ TEST_F(ConfigMenuTest, ChangeWithoutKLastsOnlyForTheRun) {
     EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), kDefaultConfigFile);
 
     // The next start reads the file again.
-    LoadSettings(state);
+    LoadSettings(console, state);
     EXPECT_EQ(state.settings, SettingsWith(2, 19200, 901120, 120));
 }
 
@@ -313,7 +313,7 @@ TEST_F(ConfigMenuTest, RandomKeysKeepTheSettingsConsistent) {
         std::filesystem::remove(Folder() / "PELK.CFG");
         state.settings = Settings{};
         state.actionStatus = pelk::ActionStatus::OK;
-        platform::ScriptedKeys keys;
+        testsupport::ScriptedKeys keys;
         std::string typed;
         for (int i = 0; i < 40; ++i) {
             const int key = random() % 8 == 0 ? 0 : static_cast<unsigned char>(alphabet[random() % alphabet.size()]);
@@ -326,10 +326,10 @@ TEST_F(ConfigMenuTest, RandomKeysKeepTheSettingsConsistent) {
                 EXPECT_EQ(testsupport::ReadFile(Folder() / "PELK.CFG"), ConfigFileText(state.settings)) << typed;
             }
         });
-        platform::SetKeySource(&keys);
+        platform::ScreenConsole keyed(screen, keys);
         try {
-            ConfigMenu(state);
-        } catch (const platform::KeysExhausted&) {
+            ConfigMenu(keyed, Ports(), state);
+        } catch (const testsupport::KeysExhausted&) {
         }
         const Settings& s = state.settings;
         EXPECT_TRUE(s.comPort == 1 || s.comPort == 2) << typed;
@@ -339,11 +339,10 @@ TEST_F(ConfigMenuTest, RandomKeysKeepTheSettingsConsistent) {
         EXPECT_GE(s.imageSize, 1) << typed;
         EXPECT_LE(s.imageSize, 999999999) << typed;
         if (std::filesystem::exists(Folder() / "PELK.CFG")) {
-            EXPECT_EQ(ReadConfigFile((Folder() / "PELK.CFG").string()).verdict, ConfigVerdict::Valid)
+            EXPECT_EQ(ReadConfigFile(console, (Folder() / "PELK.CFG").string()).verdict, ConfigVerdict::Valid)
                 << typed;
         }
     }
-    platform::SetKeySource(&keys_);
 }
 
 }  // namespace

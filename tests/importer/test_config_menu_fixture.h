@@ -1,5 +1,5 @@
-// A fixture for the configuration menu's tests: the program-wide console and
-// the program's records, keys from a script, the screen kept at every key
+// A fixture for the configuration menu's tests: a console over a screen
+// model and the program's records, keys from a script, the screen kept at every key
 // read, and a scratch folder that holds the configuration file.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "platform/signals.h"
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
+#include "platform/screen_console.h"
 #include "platform/screen_model.h"
+#include "tests/support/scripted_keys.h"
 #include "tests/support/test_support.h"
 
 namespace configtest {
@@ -108,24 +111,25 @@ inline void ExpectScreen(const platform::ScreenModel& shot, const Rows& rows, in
 class ConfigMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::ResetConsoleForTesting();
         platform::ResetSignalsForTesting();
         platform::ClearExitHooksForTesting();
         platform::SetProgramEndHandler(platform::ThrowProgramEnded);
         state.configFolder = scratch_.path().string();
-        keys_.OnRead([this](int) { shots.push_back(platform::Screen()); });
-        platform::SetKeySource(&keys_);
+        keys_.OnRead([this](int) { shots.push_back(screen); });
     }
 
-    void TearDown() override {
-        platform::SetKeySource(nullptr);
+    // The serial ports with the devices PELK_COM1 and PELK_COM2 name now, as
+    // the program's start-up decides them.
+    ComPorts& Ports() {
+        ports_ = std::make_unique<ComPorts>();
+        return *ports_;
     }
 
     // Runs the configuration menu on keys as typed ('\r' is Enter, '\b'
     // Backspace); every key must be read and the menu must return.
     void RunMenu(std::string_view typed) {
         keys_.AddText(typed);
-        ConfigMenu(state);
+        ConfigMenu(console, Ports(), state);
         EXPECT_EQ(keys_.CodesLeft(), 0u) << "keys left unread after the menu returned";
     }
 
@@ -133,7 +137,7 @@ protected:
     const platform::ScreenModel& Shot(std::size_t index) const {
         if (index >= shots.size()) {
             ADD_FAILURE() << "no key read " << index << " (only " << shots.size() << ")";
-            return platform::Screen();
+            return screen;
         }
         return shots[index];
     }
@@ -142,7 +146,10 @@ protected:
 
     testsupport::ScratchDir scratch_;
     PelkState state;
-    platform::ScriptedKeys keys_;
+    testsupport::ScriptedKeys keys_;
+    platform::ScreenModel screen;
+    platform::ScreenConsole console{screen, keys_};
+    std::unique_ptr<ComPorts> ports_;
     std::vector<platform::ScreenModel> shots;
 };
 

@@ -46,7 +46,10 @@ std::string File(const std::string& a, const std::string& b, const std::string& 
 ConfigReading ReadAsFile(const std::string& data) {
     testsupport::ScratchDir scratch;
     WriteFile(scratch / "PELK.CFG", data);
-    return ReadConfigFile((scratch / "PELK.CFG").string());
+    platform::ScreenModel screen;
+    testsupport::ScriptedKeys keys;
+    platform::ScreenConsole console(screen, keys);
+    return ReadConfigFile(console, (scratch / "PELK.CFG").string());
 }
 
 TEST(ConfigReading, TheReadingRules) {
@@ -246,27 +249,27 @@ void ExpectDefaultsScreen(const platform::ScreenModel& screen, const std::string
 TEST_F(LoadSettingsTest, AValidFileShowsOnlyTheLoadingLine) {
     WriteFile(dir / "PELK.CFG", File("1", "38400", "999999999", "913"));
     keys.Add({'x'});
-    LoadSettings(state);
+    LoadSettings(console, state);
     EXPECT_EQ(state.settings, Make(1, 38400, 999999999, 913));
     EXPECT_EQ(keys.ReadsDone(), 0) << "no key is waited for";
     EXPECT_EQ(Row(1), "");
     EXPECT_EQ(Row(2), "");
     EXPECT_EQ(Row(3), "Loading configuration....");
     for (int r = 4; r <= 25; ++r) EXPECT_EQ(Row(r), "") << "row " << r;
-    EXPECT_EQ(platform::CursorColumn(), 26);
-    EXPECT_EQ(platform::CursorRow(), 3);
+    EXPECT_EQ(console.CursorColumn(), 26);
+    EXPECT_EQ(console.CursorRow(), 3);
 }
 
 TEST_F(LoadSettingsTest, TheFileIsFoundWhateverItsLetterCase) {
     WriteFile(dir / "pelk.Cfg", File("1", "2400", "880", "120"));
-    LoadSettings(state);
+    LoadSettings(console, state);
     EXPECT_EQ(state.settings, Make(1, 2400, 880, 120));
     EXPECT_FALSE(fs::exists(dir / "PELK.CFG"));
 }
 
 TEST_F(LoadSettingsTest, NotFoundWritesTheDefaultFileAndShowsTheDefaults) {
     keys.Add({'x'});
-    LoadSettings(state);
+    LoadSettings(console, state);
     ASSERT_EQ(keys.ReadsDone(), 1);
     ExpectDefaultsScreen(screensAtReads.at(0), "Loading configuration....Not found!",
                          "Configuration file not found, creating new file with default settings....Done");
@@ -280,11 +283,11 @@ TEST_F(LoadSettingsTest, InvalidFilesAreReplacedByTheDefaultFile) {
     const std::string invalid[] = {"", "2\n19200\n901120", File("2", "600", "901120", "120"),
                                    File("2", "19200", "0", "120"), "2\r\n19200\r\n901120", File("0", "x", "y", "z")};
     for (const std::string& data : invalid) {
-        platform::ResetConsoleForTesting();
+        screen = platform::ScreenModel();  // a blank console again
         screensAtReads.clear();
         WriteFile(dir / "PELK.CFG", data);
         keys.Add({13});
-        LoadSettings(state);
+        LoadSettings(console, state);
         ASSERT_EQ(screensAtReads.size(), 1u);
         ExpectDefaultsScreen(screensAtReads.at(0), "Loading configuration....Error!",
                              "Configuration file contains invalid data or is empty, creating new file....Done");
@@ -299,19 +302,19 @@ TEST_F(LoadSettingsTest, AFileWithLineFeedsIsLoadedAndKept) {
     const std::string data = "1\n38400\n4711\n913\n";
     WriteFile(dir / "PELK.CFG", data);
     keys.Add({'x'});
-    LoadSettings(state);
+    LoadSettings(console, state);
     EXPECT_EQ(state.settings, Make(1, 38400, 4711, 913));
     EXPECT_EQ(keys.ReadsDone(), 0) << "no default-settings screen";
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), data);
     // Saved again, it is written with CR LF.
-    SaveSettings(state);
+    SaveSettings(console, state);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), "1\r\n38400\r\n4711\r\n913");
 }
 
 TEST_F(LoadSettingsTest, AnInvalidFileUnderAnotherCaseIsDeletedAndTheNewOneHasTheNameAsWritten) {
     WriteFile(dir / "Pelk.cfg", "0\r\n");
     keys.Add({13});
-    LoadSettings(state);
+    LoadSettings(console, state);
     EXPECT_FALSE(fs::exists(dir / "Pelk.cfg"));
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
 }
@@ -319,7 +322,7 @@ TEST_F(LoadSettingsTest, AnInvalidFileUnderAnotherCaseIsDeletedAndTheNewOneHasTh
 TEST_F(LoadSettingsTest, AValueThatIsNotANumberStopsWith106AndLeavesTheFile) {
     const std::string data = File("2", "19200BPS", "901120", "120");
     WriteFile(dir / "PELK.CFG", data);
-    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 106);
+    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(console, state); }), 106);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), data);
     EXPECT_EQ(keys.ReadsDone(), 0);
     EXPECT_EQ(Row(3), "Loading configuration....");
@@ -330,7 +333,7 @@ TEST_F(LoadSettingsTest, AFolderNamedPelkCfgIsNotTheFileAndCannotBeReplaced) {
     fs::create_directory(dir / "PELK.CFG");
     bool cleanedUp = false;
     platform::RegisterExitHook([&] { cleanedUp = true; });
-    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5);
+    EXPECT_EQ(ExitCodeOf([&] { LoadSettings(console, state); }), 5);
     EXPECT_TRUE(cleanedUp) << "the fatal-error stop runs the clean-up";
     EXPECT_EQ(Row(3), "Loading configuration....Not found!");
     EXPECT_EQ(Row(5), "Configuration file not found, creating new file with default settings....");
@@ -341,17 +344,17 @@ TEST_F(LoadSettingsTest, HostErrorsGiveTheirDosNumbers) {
     WriteFile(dir / "PELK.CFG", kDefaults);
     fs::permissions(dir / "PELK.CFG", fs::perms::none);
     EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
-        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "unreadable file";
+        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(console, state); }), 5) << "unreadable file";
         fs::remove(dir / "PELK.CFG");
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(state); }), 5) << "the folder refuses a new file";
-        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(state); }), 5) << "the folder refuses a new file";
+        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(console, state); }), 5) << "the folder refuses a new file";
+        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(console, state); }), 5) << "the folder refuses a new file";
         fs::permissions(dir.path(), fs::perms::owner_all);
         // A file that others may write but this user may not is not
         // replaced either.
         WriteFile(dir / "PELK.CFG", kDefaults);
         fs::permissions(dir / "PELK.CFG", fs::perms::owner_read | fs::perms::group_write);
-        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(state); }), 5) << "a file this user may not write";
+        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(console, state); }), 5) << "a file this user may not write";
         fs::permissions(dir / "PELK.CFG", fs::perms::owner_all);
         EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
     }));
@@ -359,18 +362,18 @@ TEST_F(LoadSettingsTest, HostErrorsGiveTheirDosNumbers) {
 
 TEST_F(LoadSettingsTest, SavedSettingsLoadBackTheSame) {
     state.settings = Make(1, 4800, 1234567, 913);
-    const auto before = platform::Screen().Generation();
-    SaveSettings(state);
+    const auto before = screen.Generation();
+    SaveSettings(console, state);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), "1\r\n4800\r\n1234567\r\n913");
-    EXPECT_EQ(platform::Screen().Generation(), before) << "SaveSettings writes nothing on the screen";
+    EXPECT_EQ(screen.Generation(), before) << "SaveSettings writes nothing on the screen";
     const Settings saved = state.settings;
     state.settings = Settings{};
-    LoadSettings(state);
+    LoadSettings(console, state);
     EXPECT_EQ(state.settings, saved);
     // Saving replaces a longer file completely.
     WriteFile(dir / "PELK.CFG", File("2", "19200", "901120", "120") + "\r\n\r\nsome old tail");
     state.settings = Make(2, 300, 7, 120);
-    SaveSettings(state);
+    SaveSettings(console, state);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), "2\r\n300\r\n7\r\n120");
 }
 
@@ -393,7 +396,7 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::ResetConsoleForTesting();
+        screen = platform::ScreenModel();  // a blank console again
         fs::remove(dir / "PELK.CFG");
         WriteFile(dir / "PELK.CFG", c.data);
         fs::permissions(dir / "PELK.CFG", readOnly);
@@ -401,8 +404,8 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
         keys.Add({'x'});  // for a default-settings screen, which must not come
         const bool save = c.save;
         EXPECT_EQ(ExitCodeOf([this, save] {
-                      if (save) SaveSettings(state);
-                      else LoadSettings(state);
+                      if (save) SaveSettings(console, state);
+                      else LoadSettings(console, state);
                   }),
                   c.exitCode);
         EXPECT_EQ(ReadFile(dir / "PELK.CFG"), c.data);
@@ -420,7 +423,7 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
 
 TEST_F(LoadSettingsTest, SaveSettingsOnAFolderStopsWith5) {
     fs::create_directory(dir / "pelk.cfg");
-    EXPECT_EQ(ExitCodeOf([&] { SaveSettings(state); }), 5);
+    EXPECT_EQ(ExitCodeOf([&] { SaveSettings(console, state); }), 5);
 }
 
 // ---- Nothing lost ------------------------------------------------------------------
@@ -462,8 +465,8 @@ TEST_F(LoadSettingsTest, AFailedWriteKeepsTheOldFile) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit small{limit, limit};
             if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return;
-            if (save) SaveSettings(state);
-            else LoadSettings(state);
+            if (save) SaveSettings(console, state);
+            else LoadSettings(console, state);
         });
         EXPECT_EQ(code, 101);
         if (*c.name != '\0') {
@@ -481,7 +484,7 @@ TEST_F(LoadSettingsTest, ASavedFileKeepsItsPermissions) {
     WriteFile(dir / "PELK.CFG", kDefaults);
     fs::permissions(dir / "PELK.CFG", fs::perms::owner_read | fs::perms::owner_write);
     state.settings = Make(1, 300, 7, 113);
-    SaveSettings(state);
+    SaveSettings(console, state);
     EXPECT_EQ(ReadFile(dir / "PELK.CFG"), File("1", "300", "7", "113"));
     EXPECT_EQ(fs::status(dir / "PELK.CFG").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"PELK.CFG"});
@@ -493,7 +496,7 @@ TEST_F(LoadSettingsTest, ALinkedFileIsSavedWhereItLies) {
     WriteFile(dir / "real" / "settings.txt", kDefaults);
     fs::create_symlink(dir / "real" / "settings.txt", dir / "PELK.CFG");
     state.settings = Make(1, 300, 7, 113);
-    SaveSettings(state);
+    SaveSettings(console, state);
     EXPECT_TRUE(fs::is_symlink(dir / "PELK.CFG"));
     EXPECT_EQ(ReadFile(dir / "real" / "settings.txt"), File("1", "300", "7", "113"));
     EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.txt"});
@@ -523,8 +526,8 @@ TEST_F(LoadSettingsTest, SpecialFilesAreRefusedWithoutWaiting) {
         fs::create_symlink(c.target, dir / "PELK.CFG");
         const bool save = c.save;
         EXPECT_EQ(ExitCodeInChild([&] {
-                      if (save) SaveSettings(state);
-                      else LoadSettings(state);
+                      if (save) SaveSettings(console, state);
+                      else LoadSettings(console, state);
                   }),
                   5);
         EXPECT_TRUE(fs::is_symlink(dir / "PELK.CFG"));
@@ -553,7 +556,7 @@ TEST_F(LoadSettingsTest, AHugeFileOfZerosIsFoundInvalidAfterReadingLittle) {
     };
     const long long before = bytesRead();
     keys.Add({13});
-    LoadSettings(state);
+    LoadSettings(console, state);
     const long long after = bytesRead();
     ASSERT_GE(before, 0) << "no /proc/self/io";
     EXPECT_LT(after - before, 1 << 20);
@@ -624,7 +627,7 @@ TEST_F(LoadSettingsTest, LeftoversOfKilledSavesAreRemovedAtStart) {
         if (c.kept) expected.push_back(c.name);
     }
     std::sort(expected.begin(), expected.end());
-    LoadSettings(state);
+    LoadSettings(console, state);
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
     EXPECT_EQ(Names(dir.path()), expected);
@@ -640,7 +643,7 @@ TEST_F(LoadSettingsTest, LeftoversBesideALinkedFileAreRemovedThere) {
     WriteFile(dir / "real" / "settings.txt", kDefaults);
     WriteFile(dir / "real" / leftover, "2\r\n");
     fs::create_symlink(dir / "real" / "settings.txt", dir / "PELK.CFG");
-    LoadSettings(state);
+    LoadSettings(console, state);
     EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.txt"});
     EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
 }
@@ -654,7 +657,7 @@ TEST_F(LoadSettingsTest, LeftoversAreJudgedByTheirProcessAlsoForAnotherUser) {
     WriteFile(dir / (".PELK.CFG." + gone + ".1.new"), "");
     WriteFile(dir / ".PELK.CFG.1.1.new", "");
     EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
-        LoadSettings(state);
+        LoadSettings(console, state);
         EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".PELK.CFG.1.1.new", "PELK.CFG"}));
     }));
 }
@@ -706,8 +709,8 @@ TEST_F(LoadSettingsTest, AWritableFileInAFolderThatRefusesNewFilesIsRewrittenInP
                 std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit small{c.limit, c.limit};
                 if (c.limit != 0 && ::setrlimit(RLIMIT_FSIZE, &small) != 0) return;
-                if (c.save) SaveSettings(state);
-                else LoadSettings(state);
+                if (c.save) SaveSettings(console, state);
+                else LoadSettings(console, state);
             });
             fs::permissions(dir.path(), fs::perms::owner_all);
             EXPECT_EQ(code, c.exitCode);

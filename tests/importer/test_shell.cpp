@@ -30,17 +30,17 @@ std::string CentredIn68(const std::string& text) {
 }
 
 TEST_F(ShellTest, BannerBytesAndCentring) {
-    platform::SetCursor(30, 20);
-    platform::WriteText("kept");
-    platform::SetCursor(1, 1);
-    platform::WriteText("row one stays");
-    DrawBanner();
-    EXPECT_EQ(platform::CursorColumn(), 1);
-    EXPECT_EQ(platform::CursorRow(), 9);
+    console.SetCursor(30, 20);
+    console.WriteText("kept");
+    console.SetCursor(1, 1);
+    console.WriteText("row one stays");
+    DrawBanner(console);
+    EXPECT_EQ(console.CursorColumn(), 1);
+    EXPECT_EQ(console.CursorRow(), 9);
     EXPECT_EQ(Row(1), "row one stays") << "the banner does not clear the screen";
     EXPECT_EQ(Row(20), std::string(29, ' ') + "kept");
     EXPECT_EQ(Row(2), "");
-    EXPECT_EQ(platform::Screen().RowText(3), "    \xC9" + std::string(68, '\xCD') + "\xBB" + std::string(6, ' '));
+    EXPECT_EQ(screen.RowText(3), "    \xC9" + std::string(68, '\xCD') + "\xBB" + std::string(6, ' '));
     EXPECT_EQ(Row(4), Boxed(std::string(28, ' ') + "PELK for DOS" + std::string(28, ' ')));
     EXPECT_EQ(Row(5), Boxed(std::string(22, ' ') + "Version 2.1  - 05/02/99" + std::string(23, ' ')));
     EXPECT_EQ(Row(8), "    \xC8" + std::string(68, '\xCD') + "\xBC");
@@ -79,11 +79,11 @@ void ExpectMainMenu(const platform::ScreenModel& s) {
 }
 
 TEST_F(ShellTest, MainMenuScreenAndResetOfTheSharedState) {
-    platform::WriteText("old screen");
+    console.WriteText("old screen");
     state.actionStatus = pelk::ActionStatus::Just_Saved;
     state.outputFileName = "OLD.ADF";
     keys.Add({'x'});
-    MainMenuPass(state);
+    MainMenuPass(console, Ports(), state);
     ASSERT_EQ(screensAtReads.size(), 1u);
     ExpectMainMenu(screensAtReads[0]);
     EXPECT_EQ(state.actionStatus, pelk::ActionStatus::OK);
@@ -96,14 +96,14 @@ TEST_F(ShellTest, KeysThatAreNoChoiceOnlyRedrawTheMenu) {
     const int nothing[] = {13, 27, 0, 72, 3, 'x', 'K', ' ', 0x84};
     for (const int k : nothing) keys.Add({k});
     keys.Add({'e'});
-    EXPECT_EQ(ExitCodeOf([&] { MainMenu(state); }), 0);
+    EXPECT_EQ(ExitCodeOf([&] { MainMenu(console, Ports(), state); }), 0);
     ASSERT_EQ(screensAtReads.size(), std::size(nothing) + 1);
-    for (const auto& screen : screensAtReads) ExpectMainMenu(screen);
+    for (const auto& shot : screensAtReads) ExpectMainMenu(shot);
 }
 
 TEST_F(ShellTest, QuickHelpInEitherCaseAndBack) {
     keys.Add({'q', 'z', 'Q', 13, 'E'});
-    EXPECT_EQ(ExitCodeOf([&] { MainMenu(state); }), 0);
+    EXPECT_EQ(ExitCodeOf([&] { MainMenu(console, Ports(), state); }), 0);
     ASSERT_EQ(screensAtReads.size(), 5u);
     ExpectMainMenu(screensAtReads[0]);
     EXPECT_EQ(RowAtRead(1, 25), "Press any key to continue....");
@@ -114,7 +114,7 @@ TEST_F(ShellTest, QuickHelpInEitherCaseAndBack) {
 
 TEST_F(ShellTest, QuickHelpRowsScrollAndWraps) {
     keys.Add({'x'});
-    QuickHelp();
+    QuickHelp(console);
     ASSERT_EQ(screensAtReads.size(), 1u);
     const platform::ScreenModel& s = screensAtReads[0];
     // 26 rows of text: the final line break scrolled "Quick Help and
@@ -157,8 +157,8 @@ TEST_F(ShellTest, QuickHelpRowsScrollAndWraps) {
 TEST_F(ShellTest, ExitScreenEndsWithCodeZeroAndStaysOnScreen) {
     bool cleanedUp = false;
     platform::RegisterExitHook([&] { cleanedUp = true; });
-    platform::WriteText("old");
-    EXPECT_EQ(ExitCodeOf([&] { RunChoice(state, 'E'); }), 0);
+    console.WriteText("old");
+    EXPECT_EQ(ExitCodeOf([&] { RunChoice(console, Ports(), state, 'E'); }), 0);
     EXPECT_TRUE(cleanedUp);
     EXPECT_EQ(Row(1), "Thank you for using PELK 2.1;");
     EXPECT_NE(Row(2).find("the PELK developers"), std::string::npos) << Row(2);
@@ -167,17 +167,17 @@ TEST_F(ShellTest, ExitScreenEndsWithCodeZeroAndStaysOnScreen) {
     EXPECT_EQ(Row(5), "(Just covering myself :-))");
     EXPECT_EQ(Row(6), "Have a nice day..!");
     for (int r = 7; r <= 25; ++r) EXPECT_EQ(Row(r), "") << "row " << r;
-    EXPECT_EQ(platform::CursorColumn(), 1);
-    EXPECT_EQ(platform::CursorRow(), 8);
+    EXPECT_EQ(console.CursorColumn(), 1);
+    EXPECT_EQ(console.CursorRow(), 8);
     EXPECT_EQ(keys.ReadsDone(), 0);
 }
 
 TEST_F(ShellTest, RunChoiceDoesNothingForOtherKeys) {
-    platform::WriteText("unchanged");
-    const auto before = platform::Screen().Generation();
+    console.WriteText("unchanged");
+    const auto before = screen.Generation();
     // RunChoice takes the upper-cased key: lower-case letters are no choice.
-    for (const int k : {int{'e'}, int{'q'}, int{'c'}, int{'i'}, 13, 27, 0, int{'X'}, int{'1'}}) RunChoice(state, k);
-    EXPECT_EQ(platform::Screen().Generation(), before);
+    for (const int k : {int{'e'}, int{'q'}, int{'c'}, int{'i'}, 13, 27, 0, int{'X'}, int{'1'}}) RunChoice(console, Ports(), state, k);
+    EXPECT_EQ(screen.Generation(), before);
     EXPECT_EQ(keys.ReadsDone(), 0);
 }
 
@@ -186,14 +186,14 @@ TEST_F(ShellTest, RunChoiceDoesNothingForOtherKeys) {
 TEST_F(ShellTest, ErrorScreenStandsBehindTheOpeningMessage) {
     for (const std::string name : {"ABCDEFGH.ADF", "A"}) {
         SCOPED_TRACE(name);
-        platform::ResetConsoleForTesting();
+        screen = platform::ScreenModel();  // a blank console again
         screensAtReads.clear();
-        platform::SetCursor(1, 14);
-        platform::WriteText("Opening \"" + name + "\" For Output....");
-        const int column = platform::CursorColumn();
+        console.SetCursor(1, 14);
+        console.WriteText("Opening \"" + name + "\" For Output....");
+        const int column = console.CursorColumn();
         ASSERT_EQ(column, static_cast<int>(name.size()) + 26);
         keys.Add({'x'});
-        FileError(column);
+        FileError(console, column);
         ASSERT_EQ(screensAtReads.size(), 1u);
         const platform::ScreenModel& s = screensAtReads[0];
         EXPECT_EQ(s.RowTextTrimmed(14), "Opening \"" + name + "\" For Output....Error occured!");
@@ -216,13 +216,13 @@ TEST_F(ShellTest, ErrorScreenTakesAWholeKeyAndTheNextNameIsClean) {
     const std::vector<std::vector<int>> answers = {{'x'}, {13}, {27}, {0, 72}, {0, 59}, {0, 83}, {0, 134}};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.back());
-        platform::ResetConsoleForTesting();
+        screen = platform::ScreenModel();  // a blank console again
         for (const int code : answer) keys.Add({code});
         keys.AddText("AB");
         keys.Add({13});
-        FileError(27);
+        FileError(console, 27);
         EXPECT_EQ(Row(20), "Press any key to continue....");
-        EXPECT_EQ(platform::ReadLine(), "AB");
+        EXPECT_EQ(platform::ReadLine(console), "AB");
         EXPECT_EQ(keys.CodesLeft(), 0u);
     }
 }

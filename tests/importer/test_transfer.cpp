@@ -46,6 +46,11 @@ const std::string kBoxTop = "    \xC9" + std::string(68, '\xCD') + "\xBB";
 const std::string kBoxInside = "    \xBA" + std::string(68, ' ') + "\xBA";
 const std::string kBoxBottom = "    \xC8" + std::string(68, '\xCD') + "\xBC";
 
+// The screen of the running test, for the keys and hooks below, which look
+// at it as the program waits.
+const platform::ScreenModel* shownScreen = nullptr;
+const platform::ScreenModel& Shown() { return *shownScreen; }
+
 // Keys for the transfer: the receive loop takes a key only when one is
 // waiting, so each key may wait behind a condition on the screen (Esc once
 // some bytes have come, the last key once the transfer has ended). The
@@ -58,8 +63,8 @@ public:
         for (const char c : text) Add(static_cast<unsigned char>(c));
     }
     int NextCode() override {
-        if (!CodeWaiting()) throw platform::KeysExhausted{};
-        screens.push_back(platform::Screen());
+        if (!CodeWaiting()) throw testsupport::KeysExhausted{};
+        screens.push_back(Shown());
         const int code = codes_.front().code;
         codes_.pop_front();
         return code;
@@ -79,7 +84,7 @@ private:
 };
 
 bool RowHas(int row, const std::string& text) {
-    return platform::Screen().RowText(row).find(text) != std::string::npos;
+    return Shown().RowText(row).find(text) != std::string::npos;
 }
 
 // The transfer has ended, one way or the other.
@@ -89,14 +94,15 @@ class TransferTest : public PelkScreenTest {
 protected:
     void SetUp() override {
         PelkScreenTest::SetUp();
+        shownScreen = &screen;
         // The output file's name is typed as the user types it, relative to
         // the current folder: the scratch folder while the test runs.
         WorkIn(dir.path());
-        platform::SetKeySource(&gated);
+        UseKeys(gated);
         StartSerialKit();
     }
     void TearDown() override {
-        platform::SetScreenChangedHook(nullptr);
+        view.onChange = nullptr;
         PelkScreenTest::TearDown();  // the ports given back before the line goes
         sender.reset();
         if (lineMaster >= 0) ::close(lineMaster);
@@ -162,22 +168,22 @@ TEST_F(TransferTest, ProgressAfterAByteFollowsTheArithmetic) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.received) + " of " + std::to_string(c.expected));
         // Over a full bar, so that a fault in wiping the old blocks shows.
-        platform::ClearScreen();
-        platform::SetCursor(10, 20);
-        platform::WriteText(std::string(60, '\xB2'));
+        console.ClearScreen();
+        console.SetCursor(10, 20);
+        console.WriteText(std::string(60, '\xB2'));
         state.expectedSize = c.expected;
         state.bytesReceived = c.received;
-        ShowProgress(state);
+        ShowProgress(console, state);
         std::string bar = scale;
         bar.replace(2, static_cast<std::size_t>(c.blocks), std::string(static_cast<std::size_t>(c.blocks), '\xB2'));
         EXPECT_EQ(Row(19), std::string(27, ' ') + "Status: Receiving File....");
-        EXPECT_EQ(platform::Screen().RowText(19).substr(27, 28), "Status: Receiving File....  ");
+        EXPECT_EQ(screen.RowText(19).substr(27, 28), "Status: Receiving File....  ");
         EXPECT_EQ(Row(20), std::string(7, ' ') + bar);
         EXPECT_EQ(Row(21), std::string(27, ' ') + "Percentage Complete: " + std::to_string(c.percent) + "%");
         EXPECT_EQ(Row(22), std::string(19, ' ') + "Bytes received: " + std::to_string(c.received) + " out of " +
                                std::to_string(c.expected) + " Bytes");
-        EXPECT_EQ(platform::CursorColumn(), 1);
-        EXPECT_EQ(platform::CursorRow(), 25);
+        EXPECT_EQ(console.CursorColumn(), 1);
+        EXPECT_EQ(console.CursorRow(), 25);
     }
 }
 
@@ -202,7 +208,7 @@ TEST_F(TransferTest, AnEmptyNameLeavesAtOnceWithoutTouchingAnything) {
     ::setenv("PELK_COM2", (dir / "no-such-device").c_str(), 1);
     state.settings.imageSize = 4711;
     gated.Add(platform::kKeyEnter);
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     ASSERT_EQ(gated.screens.size(), 1u);
     EXPECT_EQ(RowAt(0, 3), kBoxTop);
     EXPECT_EQ(RowAt(0, 10), "Enter filename to save ADF file or ROM to:");
@@ -226,7 +232,7 @@ TEST_F(TransferTest, TheNameEntryTakesTwelveCharactersAndNoMore) {
     gated.AddText("X");                      // read 21
     gated.Add(platform::kKeyEnter);          // read 22
     gated.Add('x');                          // the port error's key
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     ASSERT_TRUE(gated.AllRead());
     EXPECT_EQ(RowAt(12, 10), "Enter filename to save ADF file or ROM to: workbench-di");
     EXPECT_EQ(RowAt(20, 10), "Enter filename to save ADF file or ROM to: workbench-di");
@@ -240,7 +246,7 @@ TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     state.settings.imageSize = 8;
     Name("ABCDEFGHIJ.ADF");
     KeyAtEnd();
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     ASSERT_TRUE(gated.AllRead());
     // 14 typed, 12 kept.
     EXPECT_EQ(state.outputFileName, "ABCDEFGHIJ.A");
@@ -268,7 +274,7 @@ TEST_F(TransferTest, AWholeTransferOfEightBytesWithAFourteenCharacterName) {
     EXPECT_EQ(LastScreen().CursorRow(), 25);
     EXPECT_EQ(LastScreen().CursorColumn(), 1);
     EXPECT_EQ(state.bytesReceived, 0);
-    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_EQ(PortsInUse().Line(2)->Descriptor(), -1);
     EXPECT_EQ(sender->WaitForLine("released"), "released 8");
 }
 
@@ -279,7 +285,7 @@ TEST_F(TransferTest, RomTypeCodesExpectTheRomSizeAndLeaveImageSizeAlone) {
         state.settings.typeCode = typeCode;
         state.settings.imageSize = 4711;
         gated.Add(platform::kKeyEnter);
-        ImportImage(state);
+        ImportImage(console, Ports(), state);
         EXPECT_EQ(state.expectedSize, size);
         EXPECT_EQ(state.settings.imageSize, 4711);
     }
@@ -290,7 +296,7 @@ TEST_F(TransferTest, RomTypeCodesExpectTheRomSizeAndLeaveImageSizeAlone) {
     state.settings.imageSize = 901120;
     Name("KICK.ROM");
     KeyAtEnd();
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     const int last = static_cast<int>(gated.screens.size()) - 1;
     EXPECT_NE(RowAt(last, 22).find("Bytes received: 262144 out of 262144"), std::string::npos);
     EXPECT_NE(RowAt(last, 19).find("Status: Transfer Complete...."), std::string::npos);
@@ -305,7 +311,7 @@ TEST_F(TransferTest, BytesSentBeforeThePortIsInstalledAreNotInTheFile) {
     state.settings.imageSize = 3000;
     Name("EARLY.ADF");
     KeyAtEnd();
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     EXPECT_EQ(testsupport::ReadFile(dir / "EARLY.ADF"), Pattern(3000));
 }
 
@@ -321,15 +327,15 @@ TEST_F(TransferTest, AnExistingFileIsKeptForEveryAnswerButYes) {
         std::optional<std::string> questionRow;
         static std::optional<std::string>* seen;
         seen = &questionRow;
-        platform::SetScreenChangedHook([] {
-            if (platform::Screen().RowText(17).find("(No )") != std::string::npos && !seen->has_value())
-                *seen = platform::Screen().RowTextTrimmed(17);
+        view.onChange = ([] {
+            if (Shown().RowText(17).find("(No )") != std::string::npos && !seen->has_value())
+                *seen = Shown().RowTextTrimmed(17);
         });
         Name("old.adf");  // found without regard to case
         for (const int code : answer) gated.Add(code);
         gated.Add(platform::kKeyEnter);  // the next pass: leave
-        ImportImage(state);
-        platform::SetScreenChangedHook(nullptr);
+        ImportImage(console, Ports(), state);
+        view.onChange = nullptr;
         ASSERT_TRUE(gated.AllRead());
         // The question, as it stood when the answer was read.
         const int atAnswer = 8;  // the seven keys of the name and its Enter came first
@@ -358,15 +364,15 @@ TEST_F(TransferTest, YesEmptiesAndRefillsTheExistingFile) {
         std::optional<std::string> questionRow;
         static std::optional<std::string>* seen;
         seen = &questionRow;
-        platform::SetScreenChangedHook([] {
-            if (platform::Screen().RowText(17).find("(Yes)") != std::string::npos && !seen->has_value())
-                *seen = platform::Screen().RowTextTrimmed(17);
+        view.onChange = ([] {
+            if (Shown().RowText(17).find("(Yes)") != std::string::npos && !seen->has_value())
+                *seen = Shown().RowTextTrimmed(17);
         });
         Name("OLD.ADF");
         gated.Add(yes);
         KeyAtEnd();
-        ImportImage(state);
-        platform::SetScreenChangedHook(nullptr);
+        ImportImage(console, Ports(), state);
+        view.onChange = nullptr;
         ASSERT_TRUE(questionRow.has_value());
         EXPECT_EQ(*questionRow, "Would you like to overwrite it? (Yes)");
         EXPECT_EQ(testsupport::ReadFile(dir / "OLD.ADF"), Pattern(8));
@@ -389,7 +395,7 @@ TEST_F(TransferTest, AFolderOrAReadOnlyFileGivesTheErrorScreenAndTheNameIsAskedA
     gated.Add('Y');
     gated.Add('x');
     gated.Add(platform::kKeyEnter);  // leave
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     ASSERT_TRUE(gated.AllRead());
 
     const int folderError = 7;  // "SUBDIR" and Enter
@@ -426,7 +432,7 @@ TEST_F(TransferTest, AFifoOrADeviceAsTheOutputFileGivesTheErrorScreen) {
         gated.Add('Y');                  // overwrite it
         gated.Add('x');                  // the error screen's key
         gated.Add(platform::kKeyEnter);  // leave
-        ImportImage(state);
+        ImportImage(console, Ports(), state);
         ASSERT_TRUE(gated.AllRead());
         const int error = static_cast<int>(std::string(name).size()) + 2;  // the name, Enter and Y
         EXPECT_EQ(RowAt(error, 14), "Opening \"" + std::string(name) + "\" For Output....Error occured!");
@@ -477,7 +483,7 @@ TEST_F(TransferTest, APortThatCannotBeUsedIsExplainedBeforeAnyFileIsCreated) {
         if (!c.device.empty()) ::setenv("PELK_COM2", c.device.c_str(), 1);
         Name("NEW.ADF");
         gated.Add('x');
-        ImportImage(state);
+        ImportImage(console, Ports(), state);
         ASSERT_TRUE(gated.AllRead());
         const int atKey = 8;
         EXPECT_EQ(RowAt(atKey, 12), "Opening Serial Port at 19200....Error!");
@@ -504,7 +510,7 @@ TEST_F(TransferTest, EscWhileWaitingAbortsAndKeepsTheEmptyFile) {
         return ready;
     });
     KeyAtEnd();
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     ASSERT_TRUE(gated.AllRead());
     EXPECT_EQ(Row(19), "    \xBA" + std::string(22, ' ') + "Status: Transfer Aborted...." + std::string(18, ' ') + "\xBA");
     EXPECT_NE(Row(22).find("Bytes received: 0 out of 100 Bytes"), std::string::npos);
@@ -523,7 +529,7 @@ TEST_F(TransferTest, EscWhileReceivingKeepsEveryByteSoFar) {
     gated.Add(72);
     gated.Add(platform::kKeyEsc, [&] { return RowHas(22, "Bytes received: 1000 out"); });
     KeyAtEnd();
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     ASSERT_TRUE(gated.AllRead());
     EXPECT_NE(Row(19).find("Status: Transfer Aborted...."), std::string::npos);
     EXPECT_NE(Row(22).find("Bytes received: 1000 out of 5000 Bytes"), std::string::npos);
@@ -541,11 +547,11 @@ protected:
         ASSERT_EQ(::pipe(typed), 0);
         savedStdin = ::dup(STDIN_FILENO);
         ASSERT_EQ(::dup2(typed[0], STDIN_FILENO), STDIN_FILENO);
-        platform::SetKeySource(&terminal);
+        UseKeys(terminal);
     }
     void TearDown() override {
         if (later.joinable()) later.join();
-        platform::SetKeySource(nullptr);
+        UseKeys(keys);
         ::dup2(savedStdin, STDIN_FILENO);
         ::close(savedStdin);
         ::close(typed[0]);
@@ -580,7 +586,7 @@ TEST_F(TerminalKeysTransferTest, AKeyWithoutACodeDoesNotHoldTheTransferUp) {
     self = this;
     typedEuro = typedEnd = false;
     ended = false;
-    platform::SetScreenChangedHook([] {
+    view.onChange = ([] {
         if (!typedEuro && Waiting()) {
             typedEuro = true;
             self->Type("\xE2\x82\xAC");
@@ -597,8 +603,8 @@ TEST_F(TerminalKeysTransferTest, AKeyWithoutACodeDoesNotHoldTheTransferUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!ended && ::write(fd, "\x1b", 1) != 1) {}
     });
-    ImportImage(state);
-    platform::SetScreenChangedHook(nullptr);
+    ImportImage(console, Ports(), state);
+    view.onChange = nullptr;
     EXPECT_NE(Row(19).find("Status: Transfer Complete...."), std::string::npos) << Row(19);
     EXPECT_EQ(testsupport::ReadFile(dir / "KEYS.ADF"), Pattern(8));
 }
@@ -615,7 +621,7 @@ TEST_F(TerminalKeysTransferTest, ALoneEscAborts) {
     static bool typedEnd;
     self = this;
     typedEsc = typedEnd = false;
-    platform::SetScreenChangedHook([] {
+    view.onChange = ([] {
         if (!typedEsc && Waiting()) {
             typedEsc = true;
             self->Type("\x1b");
@@ -624,8 +630,8 @@ TEST_F(TerminalKeysTransferTest, ALoneEscAborts) {
             self->Type("x");
         }
     });
-    ImportImage(state);
-    platform::SetScreenChangedHook(nullptr);
+    ImportImage(console, Ports(), state);
+    view.onChange = nullptr;
     EXPECT_NE(Row(19).find("Status: Transfer Aborted...."), std::string::npos) << Row(19);
     EXPECT_NE(Row(22).find("Bytes received: 0 out of 100 Bytes"), std::string::npos);
 }
@@ -635,13 +641,13 @@ TEST_F(TransferTest, ALostPortEndsTheTransferWithItsOwnStatus) {
     state.settings.imageSize = 5000;
     Name("LOST.ADF");
     KeyAtEnd();
-    ImportImage(state);
+    ImportImage(console, Ports(), state);
     ASSERT_TRUE(gated.AllRead());
     EXPECT_EQ(Row(19), "    \xBA" + std::string(22, ' ') + "Status: Serial Port Lost...." + std::string(18, ' ') + "\xBA");
     const std::string file = testsupport::ReadFile(dir / "LOST.ADF");
     EXPECT_EQ(file, Pattern(700));
     EXPECT_NE(Row(22).find("Bytes received: " + std::to_string(file.size()) + " out of 5000 Bytes"), std::string::npos);
-    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_EQ(PortsInUse().Line(2)->Descriptor(), -1);
 }
 
 TEST_F(TransferTest, AFullDiskIsAFatalErrorThatReleasesThePortAndKeepsTheBytes) {
@@ -655,12 +661,12 @@ TEST_F(TransferTest, AFullDiskIsAFatalErrorThatReleasesThePortAndKeepsTheBytes) 
     rlimit small = old;
     small.rlim_cur = 1234;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int code = ExitCodeOf([&] { ImportImage(state); });
+    const int code = ExitCodeOf([&] { ImportImage(console, Ports(), state); });
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldAction);
     EXPECT_EQ(code, 101);
     EXPECT_EQ(testsupport::ReadFile(dir / "FULL.ADF"), Pattern(1234));
-    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_EQ(PortsInUse().Line(2)->Descriptor(), -1);
     EXPECT_EQ(sender->WaitForLine("released"), "released 5000");
 }
 

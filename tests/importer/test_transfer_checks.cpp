@@ -36,8 +36,13 @@ std::string Crc(const std::string& bytes) {
     return pelk::HexText(crc.Value());
 }
 
+// The screen of the running test, for the keys and hooks below, which look
+// at it as the program waits.
+const platform::ScreenModel* shownScreen = nullptr;
+const platform::ScreenModel& Shown() { return *shownScreen; }
+
 bool RowHas(int row, const std::string& text) {
-    return platform::Screen().RowText(row).find(text) != std::string::npos;
+    return Shown().RowText(row).find(text) != std::string::npos;
 }
 
 // Keys from a script of steps: the typed ones first, then, whenever the
@@ -59,12 +64,12 @@ public:
             if (std::chrono::steady_clock::now() > deadline) {
                 // The screen the script waited on in vain, for the failure.
                 for (int row = 1; row <= 25; ++row)
-                    ADD_FAILURE() << "row " << row << ": " << platform::Screen().RowTextTrimmed(row);
-                throw platform::KeysExhausted{};
+                    ADD_FAILURE() << "row " << row << ": " << Shown().RowTextTrimmed(row);
+                throw testsupport::KeysExhausted{};
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        screens.push_back(platform::Screen());
+        screens.push_back(Shown());
         const int code = pending_;
         pending_ = -1;
         return code;
@@ -105,9 +110,10 @@ class TransferChecksTest : public PelkScreenTest {
 protected:
     void SetUp() override {
         PelkScreenTest::SetUp();
+        shownScreen = &screen;
         // The output file's name is typed relative to the current folder.
         WorkIn(dir.path());
-        platform::SetKeySource(&stepped);
+        UseKeys(stepped);
         StartSerialKit();
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
@@ -115,7 +121,7 @@ protected:
         ::unlockpt(master);
         ::setenv("PELK_COM2", ::ptsname(master), 1);
         state.settings.comPort = 2;
-        services.readLineCounters = [](unsigned char, platform::ComLineCounters&) { return false; };
+        services.readLineCounters = [](const platform::SerialLine&, platform::ComLineCounters&) { return false; };
         services.now = [this] { return now; };
     }
     void TearDown() override {
@@ -151,7 +157,7 @@ protected:
         stepped.Then([] { return Complete() ? 'x' : -1; });
     }
     void Run() {
-        ImportImage(state, services);
+        ImportImage(console, Ports(), state, services);
         if (sender.joinable()) sender.join();
     }
     const platform::ScreenModel& AtEnd() const { return stepped.screens.back(); }
@@ -231,7 +237,7 @@ TEST_F(TransferChecksTest, CompleteImagesAreCheckedOnRows15To17) {
         const platform::TextAttribute plain = AtEnd().At(1, 15).attribute;
         EXPECT_EQ(plain, AtEnd().At(1, 14).attribute);
         EXPECT_EQ(AtEnd().At(1, 16).attribute == plain, !c.bad);
-        EXPECT_EQ(platform::Screen().Attribute(), plain) << "colours as before after the result";
+        EXPECT_EQ(screen.Attribute(), plain) << "colours as before after the result";
     }
 }
 
@@ -253,9 +259,9 @@ TEST_F(TransferChecksTest, LineErrorsCountedDuringTheTransferAreShownAndNeverOk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int reads = 0;
-        services.readLineCounters = [&](unsigned char port, platform::ComLineCounters& counters) {
-            EXPECT_EQ(port, 2);
-            EXPECT_NE(platform::ComDescriptor(2), -1) << "read while the port is open";
+        services.readLineCounters = [&](const platform::SerialLine& line, platform::ComLineCounters& counters) {
+            EXPECT_EQ(&line, PortsInUse().Line(2)) << "COM2's line";
+            EXPECT_NE(PortsInUse().Line(2)->Descriptor(), -1) << "read while the port is open";
             counters = reads++ == 0 ? c.before : c.after;
             return true;
         };
@@ -310,7 +316,7 @@ TEST_F(TransferChecksTest, TheFileHoldsEveryByteTheScreenCountsAtEveryLook) {
     });
     stepped.Then([&] {
         // The count on the screen is never ahead of the file.
-        const std::string row = platform::Screen().RowTextTrimmed(22);
+        const std::string row = screen.RowTextTrimmed(22);
         const std::size_t at = row.find("Bytes received: ");
         if (at != std::string::npos) {
             const long shown = std::atol(row.c_str() + at + 16);
@@ -347,7 +353,7 @@ TEST_F(TransferChecksTest, RateAndTimeLeftFromTheLatestBytesAtMostOnceASecond) {
     std::vector<std::string> row24;
     auto note = [&] {
         stepped.Then([&] {
-            row24.push_back(platform::Screen().RowTextTrimmed(24));
+            row24.push_back(screen.RowTextTrimmed(24));
             return SteppedKeys::kNext;
         });
     };
@@ -387,7 +393,7 @@ TEST_F(TransferChecksTest, ASilentLineIsNamedAfterTenSecondsAndTheNextByteClears
     auto at = [this](int ms) { now = pelk::TransferClock::time_point{} + milliseconds(ms); };
     std::vector<std::string> row24;
     auto note = [&] {
-        row24.push_back(platform::Screen().RowTextTrimmed(24));
+        row24.push_back(screen.RowTextTrimmed(24));
         return SteppedKeys::kNext;
     };
     // Before any byte, silence is only waiting: nothing is said.

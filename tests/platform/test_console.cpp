@@ -13,8 +13,10 @@
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/line_input.h"
+#include "platform/screen_console.h"
 #include "platform/screen_model.h"
 #include "platform/signals.h"
+#include "tests/support/scripted_keys.h"
 
 namespace {
 
@@ -167,26 +169,32 @@ TEST(KeyDecoder, EscWaitsForTheRestOfASequence) {
     EXPECT_EQ(d.TakeCode(), 0x81);
 }
 
-// ---- The program-wide console, line input, exit hooks, Ctrl-Break ------------
+// ---- The console, line input, exit hooks, Ctrl-Break ---------------------------
 
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::ResetConsoleForTesting();
         platform::ClearExitHooksForTesting();
         platform::ResetSignalsForTesting();
-        platform::InstallBreakHandling();
+        platform::InstallBreakHandling(console);
         platform::SetProgramEndHandler(platform::ThrowProgramEnded);
-        platform::SetKeySource(&keys);
     }
     void TearDown() override {
-        platform::SetKeySource(nullptr);
-        platform::SetKeyWaitHook(nullptr);
         platform::ClearExitHooksForTesting();
         platform::ResetSignalsForTesting();
         platform::SetProgramEndHandler(nullptr);
     }
-    platform::ScriptedKeys keys;
+    platform::ScreenModel screen;
+    testsupport::ScriptedKeys keys;
+    platform::ScreenConsole console{screen, keys};
+};
+
+// A view that raises a signal as the console is about to wait for a key.
+class SignalBeforeKeyWait : public platform::ScreenView {
+public:
+    void ScreenChanged() override {}
+    void Present() override {}
+    void BeforeKeyWait() override { std::raise(SIGINT); }
 };
 
 TEST_F(ConsoleTest, LineInputEditsAsTheTableSays) {
@@ -207,28 +215,28 @@ TEST_F(ConsoleTest, LineInputEditsAsTheTableSays) {
         {"empty", {13}, "", ""},
     };
     for (const auto& c : cases) {
-        platform::ResetConsoleForTesting();
+        screen = platform::ScreenModel();  // a blank console again
         for (const int k : c.codes) keys.Add({k});
-        platform::SetCursor(44, 10);
-        EXPECT_EQ(platform::ReadLine(), c.line) << c.what;
-        EXPECT_EQ(platform::Screen().RowText(10), std::string(43, ' ') + c.shown + std::string(37 - c.shown.size(), ' '))
+        console.SetCursor(44, 10);
+        EXPECT_EQ(platform::ReadLine(console), c.line) << c.what;
+        EXPECT_EQ(screen.RowText(10), std::string(43, ' ') + c.shown + std::string(37 - c.shown.size(), ' '))
             << c.what;
-        EXPECT_EQ(platform::CursorColumn(), 1) << c.what;
-        EXPECT_EQ(platform::CursorRow(), 11) << c.what;
+        EXPECT_EQ(console.CursorColumn(), 1) << c.what;
+        EXPECT_EQ(console.CursorRow(), 11) << c.what;
     }
 }
 
 TEST_F(ConsoleTest, LineInputStopsAt126AndErasesAcrossTheWrap) {
-    platform::SetCursor(44, 10);
+    console.SetCursor(44, 10);
     keys.AddText(std::string(130, 'x'));
     keys.Add({8});  // erases the 126th character, which stands on row 12
     keys.Add({8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8});  // back over the wrap to row 11
     keys.Add({13});
-    const std::string line = platform::ReadLine();
+    const std::string line = platform::ReadLine(console);
     EXPECT_EQ(line, std::string(112, 'x'));
     // 43 + 112 = 155 columns: row 10 full from column 44, row 11 up to column 75.
-    EXPECT_EQ(platform::Screen().RowTextTrimmed(11), std::string(75, 'x'));
-    EXPECT_EQ(platform::Screen().RowTextTrimmed(12), "");
+    EXPECT_EQ(screen.RowTextTrimmed(11), std::string(75, 'x'));
+    EXPECT_EQ(screen.RowTextTrimmed(12), "");
 }
 
 TEST_F(ConsoleTest, ExitHooksRunLatestFirstAndOnce) {
@@ -250,11 +258,11 @@ TEST_F(ConsoleTest, ExitHooksRunLatestFirstAndOnce) {
 TEST_F(ConsoleTest, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
     bool cleanedUp = false;
     platform::RegisterExitHook([&] { cleanedUp = true; });
-    platform::SetCursor(1, 25);
+    console.SetCursor(1, 25);
     keys.Add({'x', 'y'});
     std::raise(SIGINT);
     try {
-        platform::ReadKey();
+        console.ReadKey();
         FAIL() << "the key read went on";
     } catch (const platform::ProgramEnded& e) {
         EXPECT_EQ(e.exitCode, 255);
@@ -262,9 +270,9 @@ TEST_F(ConsoleTest, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
     EXPECT_TRUE(cleanedUp);
     EXPECT_EQ(keys.CodesLeft(), 0u) << "the waiting keys are discarded";
     // "^C" on row 25, then a line break that scrolls it to row 24.
-    EXPECT_EQ(platform::Screen().RowTextTrimmed(24), "^C");
-    EXPECT_EQ(platform::CursorRow(), 25);
-    EXPECT_EQ(platform::CursorColumn(), 1);
+    EXPECT_EQ(screen.RowTextTrimmed(24), "^C");
+    EXPECT_EQ(console.CursorRow(), 25);
+    EXPECT_EQ(console.CursorColumn(), 1);
 }
 
 // Waits up to `seconds` for the child `pid` to end; its wait status, or -1
@@ -290,10 +298,11 @@ TEST_F(ConsoleTest, CtrlBreakJustBeforeTheKeyWaitStillEndsIt) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         platform::TerminalKeys silent(fds[0]);
-        platform::SetKeySource(&silent);
-        platform::SetKeyWaitHook([] { std::raise(SIGINT); });
+        SignalBeforeKeyWait view;
+        platform::ScreenConsole waiting(screen, silent, &view);
+        platform::InstallBreakHandling(waiting);
         try {
-            platform::ReadKey();
+            waiting.ReadKey();
         } catch (const platform::ProgramEnded& e) {
             ::_exit(e.exitCode);
         }
@@ -308,13 +317,13 @@ TEST_F(ConsoleTest, CtrlBreakJustBeforeTheKeyWaitStillEndsIt) {
 }
 
 TEST_F(ConsoleTest, CtrlBreakActsAtTheNextScreenWriteWhereTheCursorStands) {
-    platform::SetCursor(10, 4);
-    platform::WriteText("abc");
+    console.SetCursor(10, 4);
+    console.WriteText("abc");
     std::raise(SIGINT);
     EXPECT_TRUE(platform::SignalNoted());
-    EXPECT_THROW(platform::WriteText("never"), platform::ProgramEnded);
-    EXPECT_EQ(platform::Screen().RowTextTrimmed(4), std::string(9, ' ') + "abc^C");
-    EXPECT_EQ(platform::CursorRow(), 5);
+    EXPECT_THROW(console.WriteText("never"), platform::ProgramEnded);
+    EXPECT_EQ(screen.RowTextTrimmed(4), std::string(9, ' ') + "abc^C");
+    EXPECT_EQ(console.CursorRow(), 5);
 }
 
 // SIGTERM and SIGHUP end the program with the clean-up and 128 + the number,
@@ -326,20 +335,20 @@ TEST_F(ConsoleTest, TerminationSignalsEndWithTheCleanUp) {
     };
     for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGTERM, true}, Case{SIGHUP, true}}) {
         SCOPED_TRACE("signal " + std::to_string(c.signalNumber) + (c.atKeyRead ? " at a key read" : " at a write"));
-        platform::ResetConsoleForTesting();
+        screen = platform::ScreenModel();  // a blank console again
         bool cleanedUp = false;
         platform::RegisterExitHook([&] { cleanedUp = true; });
         keys.Add({'k'});
         std::raise(c.signalNumber);
         try {
-            if (c.atKeyRead) platform::ReadKey();
-            else platform::WriteText("x");
+            if (c.atKeyRead) console.ReadKey();
+            else console.WriteText("x");
             FAIL() << "the signal did not end the program";
         } catch (const platform::ProgramEnded& e) {
             EXPECT_EQ(e.exitCode, 128 + c.signalNumber);
         }
         EXPECT_TRUE(cleanedUp);
-        EXPECT_EQ(platform::Screen().RowTextTrimmed(1), "") << "no ^C, and nothing written";
+        EXPECT_EQ(screen.RowTextTrimmed(1), "") << "no ^C, and nothing written";
         keys.DiscardWaiting();
     }
 }

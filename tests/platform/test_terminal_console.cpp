@@ -18,11 +18,25 @@
 #include "platform/break_signal.h"
 #include "platform/exit_hooks.h"
 #include "platform/keyboard.h"
+#include "platform/screen_console.h"
 #include "platform/screen_model.h"
 #include "platform/signals.h"
 #include "platform/terminal_renderer.h"
 
 namespace {
+
+// The full-screen console on the process's terminal, as a program makes it;
+// one for each (forked) test program.
+struct TerminalRun {
+    platform::ScreenModel screen;
+    platform::TerminalScreen terminal{screen};
+    platform::ScreenConsole console{screen, terminal.Keys(), &terminal};
+};
+
+TerminalRun& Program() {
+    static TerminalRun run;
+    return run;
+}
 
 std::size_t Count(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
@@ -111,14 +125,14 @@ constexpr int kBusyChanges = 20000;
 TEST(TerminalConsole, BusyWritingIsDrawnInFramesNotOncePerChange) {
     const PtyRun run = RunOnPty(
         [] {
-            if (!platform::StartTerminalConsole()) ::_exit(98);
+            if (!Program().terminal.Start()) ::_exit(98);
             // Busy: many thousands of changes, one after the other.
             for (int i = 1; i <= kBusyChanges; ++i) {
-                platform::SetCursor(1, 10);
-                platform::WriteText("count " + std::to_string(i));
+                Program().console.SetCursor(1, 10);
+                Program().console.WriteText("count " + std::to_string(i));
             }
-            platform::SetCursor(1, 12);
-            platform::WriteText("busy-done");
+            Program().console.SetCursor(1, 12);
+            Program().console.WriteText("busy-done");
             platform::EndProgram(0);
         },
         [](int, std::string&) {});
@@ -133,21 +147,21 @@ TEST(TerminalConsole, BusyWritingIsDrawnInFramesNotOncePerChange) {
 TEST(TerminalConsole, DrawsBeforeWaitingForAKeyAndRestoresTheTerminal) {
     const PtyRun run = RunOnPty(
         [] {
-            platform::InstallBreakHandling();
-            if (!platform::StartTerminalConsole()) ::_exit(98);
-            platform::WriteText("press-a-key");  // less than a frame after the start
-            const int a = platform::ReadKey();
-            const int b = platform::ReadKey();
-            const int c = platform::ReadKey();
+            platform::InstallBreakHandling(Program().console);
+            if (!Program().terminal.Start()) ::_exit(98);
+            Program().console.WriteText("press-a-key");  // less than a frame after the start
+            const int a = Program().console.ReadKey();
+            const int b = Program().console.ReadKey();
+            const int c = Program().console.ReadKey();
             // Shown at the next key wait: the lone Esc has been taken.
-            platform::SetCursor(1, 2);
-            platform::WriteText("got-" + std::to_string(c));
-            const int d = platform::ReadKey();
-            platform::SetCursor(1, 3);
+            Program().console.SetCursor(1, 2);
+            Program().console.WriteText("got-" + std::to_string(c));
+            const int d = Program().console.ReadKey();
+            Program().console.SetCursor(1, 3);
             // No blanks: a blank cell that was blank already is not sent again.
-            platform::WriteText("keys-" + std::to_string(a) + "-" + std::to_string(b) + "-" + std::to_string(c) +
+            Program().console.WriteText("keys-" + std::to_string(a) + "-" + std::to_string(b) + "-" + std::to_string(c) +
                                 "-" + std::to_string(d));
-            platform::SetCursor(1, 4);
+            Program().console.SetCursor(1, 4);
             platform::EndProgram(0);
         },
         [](int master, std::string& output) {
@@ -173,11 +187,11 @@ TEST(TerminalConsole, CtrlCAtAKeyWaitEndsWith255AndRestoresTheTerminal) {
         [] {
             ::setsid();
             ::ioctl(0, TIOCSCTTY, 0);
-            platform::InstallBreakHandling();
-            if (!platform::StartTerminalConsole()) ::_exit(98);
-            platform::SetCursor(5, 7);
-            platform::WriteText("waiting");
-            platform::ReadKey();
+            platform::InstallBreakHandling(Program().console);
+            if (!Program().terminal.Start()) ::_exit(98);
+            Program().console.SetCursor(5, 7);
+            Program().console.WriteText("waiting");
+            Program().console.ReadKey();
             ::_exit(97);
         },
         [](int master, std::string& output) {
@@ -198,11 +212,11 @@ TEST(TerminalConsole, AResizeRedrawsEverythingAtOnceDuringAnyWait) {
         [] {
             ::setsid();
             ::ioctl(0, TIOCSCTTY, 0);
-            platform::InstallBreakHandling();
-            if (!platform::StartTerminalConsole()) ::_exit(98);
-            platform::SetCursor(1, 1);
-            platform::WriteText("resize-me");
-            platform::PresentScreen();
+            platform::InstallBreakHandling(Program().console);
+            if (!Program().terminal.Start()) ::_exit(98);
+            Program().console.SetCursor(1, 1);
+            Program().console.WriteText("resize-me");
+            Program().console.PresentScreen();
             int quiet[2];
             if (::pipe(quiet) != 0) ::_exit(96);
             pollfd line{quiet[0], POLLIN, 0};
@@ -241,11 +255,11 @@ TEST(TerminalConsole, ContinuingRestoresTheModeAndRedrawsTheScreen) {
             [] {
                 ::setsid();
                 ::ioctl(0, TIOCSCTTY, 0);
-                platform::InstallBreakHandling();
-                if (!platform::StartTerminalConsole()) ::_exit(98);
-                platform::SetCursor(3, 5);
-                platform::WriteText("stop-me");
-                const int key = platform::ReadKey();
+                platform::InstallBreakHandling(Program().console);
+                if (!Program().terminal.Start()) ::_exit(98);
+                Program().console.SetCursor(3, 5);
+                Program().console.WriteText("stop-me");
+                const int key = Program().console.ReadKey();
                 platform::EndProgram(key == 'x' ? 0 : 94);
             },
             [&](int master, std::string& output) {
@@ -291,7 +305,7 @@ TEST(TerminalConsole, WithoutATerminalItDoesNotStart) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(fds[0], 0);
-        ::_exit(platform::StartTerminalConsole() ? 1 : 0);
+        ::_exit(Program().terminal.Start() ? 1 : 0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

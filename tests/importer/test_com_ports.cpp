@@ -1,5 +1,6 @@
-// The serial-port kit against real pseudo-terminals: the settings it applies
-// and puts back, exclusivity, reception without loss, and its refusals.
+// PELK's serial ports against real pseudo-terminals: the devices COM1 and
+// COM2 stand for, the settings a line applies and puts back, exclusivity,
+// reception without loss, and the refusals with their descriptions.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "importer/com_ports.h"
+#include "importer/pelk_state.h"
+#include "importer/transfer.h"
 #include "platform/serial_port.h"
 #include "tests/support/test_support.h"
 
@@ -27,13 +31,18 @@ using platform::ComError;
 using platform::ComFailure;
 using platform::ComRead;
 
+// One byte, as the transfer takes a batch.
+ComRead ReadOne(platform::SerialLine& line, unsigned char& byte) {
+    std::size_t got = 0;
+    return line.Read(&byte, 1, got);
+}
+
 // A pseudo-terminal pair: the master plays the far end of the cable, the
-// slave's path is given to the kit as PELK_COM1 and PELK_COM2. `watch` is a
+// slave's path is given as PELK_COM1 and PELK_COM2. `watch` is a
 // second descriptor on the slave to look at its settings from outside.
 class PtyFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::InitComPorts();
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
         ASSERT_EQ(::grantpt(master), 0);
@@ -43,9 +52,10 @@ protected:
         ASSERT_GE(watch, 0);
         ::setenv("PELK_COM1", path.c_str(), 1);
         ::setenv("PELK_COM2", path.c_str(), 1);
+        ports = pelk::ComPorts();
     }
     void TearDown() override {
-        platform::RemoveAllComPorts();
+        ports.RemoveAll();
         if (watch >= 0) ::close(watch);
         if (master >= 0) ::close(master);
         ::unsetenv("PELK_COM1");
@@ -76,17 +86,17 @@ protected:
 
     // Every byte the kit hands out until `count` have come or the line stays
     // silent for a second.
-    std::string Receive(unsigned char port, std::size_t count) const {
+    std::string Receive(unsigned char port, std::size_t count) {
         std::string got;
         while (got.size() < count) {
             unsigned char byte = 0;
-            const ComRead r = platform::ReadCOM(port, byte);
+            const ComRead r = ReadOne(*ports.Line(port), byte);
             if (r == ComRead::Byte) {
                 got.push_back(static_cast<char>(byte));
                 continue;
             }
             if (r != ComRead::Empty) break;
-            pollfd p{platform::ComDescriptor(port), POLLIN, 0};
+            pollfd p{ports.Line(port)->Descriptor(), POLLIN, 0};
             if (::poll(&p, 1, 1000) <= 0) break;
         }
         return got;
@@ -103,6 +113,7 @@ protected:
     int master = -1;
     int watch = -1;
     std::string path;
+    pelk::ComPorts ports;
 };
 
 TEST_F(PtyFixture, SetsRaw8N1AtTheSpeedOfEachIndexAndPutsTheSettingsBack) {
@@ -126,7 +137,7 @@ TEST_F(PtyFixture, SetsRaw8N1AtTheSpeedOfEachIndexAndPutsTheSettingsBack) {
     for (const auto& c : speeds) {
         SCOPED_TRACE(static_cast<int>(c.index));
         ComError error;
-        ASSERT_TRUE(platform::SetupCOMPort(2, c.index, 8, 0, 1, error)) << platform::DescribeComError(error);
+        ASSERT_TRUE(ports.Line(2)->Setup(2, c.index, 8, 0, 1, error)) << pelk::DescribeComError(error);
         const termios t = Settings();
         EXPECT_EQ(::cfgetispeed(&t), c.speed);
         EXPECT_EQ(::cfgetospeed(&t), c.speed);
@@ -136,7 +147,7 @@ TEST_F(PtyFixture, SetsRaw8N1AtTheSpeedOfEachIndexAndPutsTheSettingsBack) {
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP | PARMRK | INPCK), 0u);
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
 
-        platform::RemoveInt(2);
+        ports.Line(2)->Remove();
         const termios back = Settings();
         EXPECT_EQ(back.c_lflag, found.c_lflag);
         EXPECT_EQ(back.c_iflag, found.c_iflag);
@@ -144,7 +155,7 @@ TEST_F(PtyFixture, SetsRaw8N1AtTheSpeedOfEachIndexAndPutsTheSettingsBack) {
         // Everything as found except HUPCL, so that closing leaves DTR and
         // RTS alone.
         EXPECT_EQ(back.c_cflag, found.c_cflag & ~static_cast<tcflag_t>(HUPCL));
-        EXPECT_EQ(::fcntl(platform::ComDescriptor(2), F_GETFD), -1);
+        EXPECT_EQ(::fcntl(ports.Line(2)->Descriptor(), F_GETFD), -1);
     }
 }
 
@@ -154,14 +165,14 @@ TEST_F(PtyFixture, RefusesLineFormatsItDoesNotKnow) {
     } formats[] = {{12, 8, 0, 1}, {255, 8, 0, 1}, {8, 9, 0, 1}, {8, 4, 0, 1}, {8, 8, 1, 1}, {8, 8, 0, 0}, {8, 8, 0, 3}};
     for (const auto& f : formats) {
         ComError error;
-        EXPECT_FALSE(platform::SetupCOMPort(2, f.index, f.dataBits, f.parity, f.stopBits, error));
+        EXPECT_FALSE(ports.Line(2)->Setup(2, f.index, f.dataBits, f.parity, f.stopBits, error));
         EXPECT_EQ(error.failure, ComFailure::SetupFailed);
-        EXPECT_EQ(platform::ComDescriptor(2), -1);
+        EXPECT_EQ(ports.Line(2)->Descriptor(), -1);
     }
     ComError error;
-    EXPECT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 2, error));
+    EXPECT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 2, error));
     EXPECT_EQ(Settings().c_cflag & (CSIZE | CSTOPB), static_cast<tcflag_t>(CS8 | CSTOPB));
-    platform::RemoveInt(2);
+    ports.Line(2)->Remove();
 }
 
 TEST_F(PtyFixture, SettingsTheDeviceDoesNotTakeAreFoundByReadingThemBack) {
@@ -169,17 +180,17 @@ TEST_F(PtyFixture, SettingsTheDeviceDoesNotTakeAreFoundByReadingThemBack) {
     // but not taken, and the kit notices.
     const termios found = Settings();
     ComError error;
-    EXPECT_FALSE(platform::SetupCOMPort(2, 8, 7, 0, 1, error));
+    EXPECT_FALSE(ports.Line(2)->Setup(2, 8, 7, 0, 1, error));
     EXPECT_EQ(error.failure, ComFailure::SetupFailed);
-    EXPECT_NE(platform::DescribeComError(error).find("refused the line settings"), std::string::npos);
-    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_NE(pelk::DescribeComError(error).find("refused the line settings"), std::string::npos);
+    EXPECT_EQ(ports.Line(2)->Descriptor(), -1);
     EXPECT_TRUE(LockFree());
     EXPECT_EQ(Settings().c_lflag, found.c_lflag);
 }
 
-TEST_F(PtyFixture, HoldsThePortExclusivelyUntilRemoveInt) {
+TEST_F(PtyFixture, HoldsThePortExclusivelyUntilRemoved) {
     ComError error;
-    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
     EXPECT_FALSE(LockFree());
     int exclusive = 0;
     ASSERT_EQ(::ioctl(watch, TIOCGEXCL, &exclusive), 0);
@@ -188,17 +199,17 @@ TEST_F(PtyFixture, HoldsThePortExclusivelyUntilRemoveInt) {
     // COM1 on the same device: a second program (or a second PELK) is told
     // the port is busy, and the first keeps it.
     ComError busy;
-    EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, busy));
+    EXPECT_FALSE(ports.Line(1)->Setup(1, 8, 8, 0, 1, busy));
     EXPECT_EQ(busy.failure, ComFailure::Busy);
     EXPECT_EQ(busy.device, path);
-    const std::string text = platform::DescribeComError(busy);
+    const std::string text = pelk::DescribeComError(busy);
     EXPECT_NE(text.find("COM1 (" + path + ")"), std::string::npos) << text;
     EXPECT_NE(text.find("ModemManager"), std::string::npos) << text;
     EXPECT_NE(text.find("brltty"), std::string::npos) << text;
     EXPECT_NE(text.find("nother terminal program"), std::string::npos) << text;
-    EXPECT_GE(platform::ComDescriptor(2), 0);
+    EXPECT_GE(ports.Line(2)->Descriptor(), 0);
 
-    platform::RemoveInt(2);
+    ports.Line(2)->Remove();
     EXPECT_TRUE(LockFree());
     ASSERT_EQ(::ioctl(watch, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
@@ -206,22 +217,23 @@ TEST_F(PtyFixture, HoldsThePortExclusivelyUntilRemoveInt) {
 
 TEST_F(PtyFixture, TheExitHookReleasesEveryPortStillOpen) {
     ::setenv("PELK_COM1", "/dev/null", 1);
+    ports = pelk::ComPorts();
     ComError error;
-    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
-    ASSERT_TRUE(platform::InstallInt(2, error));
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
     ASSERT_FALSE(LockFree());
-    platform::RemoveAllComPorts();
+    ports.RemoveAll();
     EXPECT_TRUE(LockFree());
-    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_EQ(ports.Line(2)->Descriptor(), -1);
     EXPECT_NE(Settings().c_lflag & ICANON, 0u);
 }
 
-TEST_F(PtyFixture, InstallIntDiscardsWhatCameBeforeAndKeepsEverythingAfter) {
+TEST_F(PtyFixture, InstallDiscardsWhatCameBeforeAndKeepsEverythingAfter) {
     ComError error;
-    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
     Send("old bytes");
     WaitUnread(9);
-    ASSERT_TRUE(platform::InstallInt(2, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
     Send(std::string("n\0ew\r\n\x03\x11\x13\xff", 10));
     EXPECT_EQ(Receive(2, 10), std::string("n\0ew\r\n\x03\x11\x13\xff", 10));
 
@@ -229,38 +241,38 @@ TEST_F(PtyFixture, InstallIntDiscardsWhatCameBeforeAndKeepsEverythingAfter) {
     Send("leftover");
     unsigned char byte = 0;
     WaitUnread(8);
-    ASSERT_EQ(platform::ReadCOM(2, byte), ComRead::Byte);
+    ASSERT_EQ(ReadOne(*ports.Line(2), byte), ComRead::Byte);
     EXPECT_EQ(byte, 'l');
-    EXPECT_TRUE(platform::ComBytesQueued(2));
-    platform::RemoveInt(2);
-    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Invalid);
-    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
-    ASSERT_TRUE(platform::InstallInt(2, error));
-    EXPECT_FALSE(platform::ComBytesQueued(2));
-    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Empty);
+    EXPECT_TRUE(ports.Line(2)->BytesQueued());
+    ports.Line(2)->Remove();
+    EXPECT_EQ(ReadOne(*ports.Line(2), byte), ComRead::Invalid);
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
+    EXPECT_FALSE(ports.Line(2)->BytesQueued());
+    EXPECT_EQ(ReadOne(*ports.Line(2), byte), ComRead::Empty);
     Send("x");
     EXPECT_EQ(Receive(2, 1), "x");
 }
 
-TEST_F(PtyFixture, ReadCOMTakesEverythingWaitingInOneRead) {
+TEST_F(PtyFixture, AReadTakesEverythingWaitingInOneGo) {
     ComError error;
-    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
-    ASSERT_TRUE(platform::InstallInt(2, error));
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
     Send(std::string(1000, 'a'));
     WaitUnread(1000);
     unsigned char byte = 0;
-    ASSERT_EQ(platform::ReadCOM(2, byte), ComRead::Byte);
+    ASSERT_EQ(ReadOne(*ports.Line(2), byte), ComRead::Byte);
     int unread = -1;
     ::ioctl(watch, FIONREAD, &unread);
     EXPECT_EQ(unread, 0);
     EXPECT_EQ(Receive(2, 999), std::string(999, 'a'));
-    EXPECT_FALSE(platform::ComBytesQueued(2));
+    EXPECT_FALSE(ports.Line(2)->BytesQueued());
 }
 
 TEST_F(PtyFixture, AMegabyteBurstArrivesWhole) {
     ComError error;
-    ASSERT_TRUE(platform::SetupCOMPort(2, 9, 8, 0, 1, error));
-    ASSERT_TRUE(platform::InstallInt(2, error));
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 9, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
     std::string burst(1 << 20, '\0');
     for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
     std::atomic<bool> written{false};
@@ -282,83 +294,88 @@ TEST_F(PtyFixture, AMegabyteBurstArrivesWhole) {
 
 TEST_F(PtyFixture, AClosedFarEndIsALostPort) {
     ComError error;
-    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
-    ASSERT_TRUE(platform::InstallInt(2, error));
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
     Send("ab");
     EXPECT_EQ(Receive(2, 2), "ab");
     ::close(master);
     master = -1;
-    pollfd p{platform::ComDescriptor(2), POLLIN, 0};
+    pollfd p{ports.Line(2)->Descriptor(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 2000), 1);
     unsigned char byte = 0;
-    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Lost);
-    platform::RemoveInt(2);
-    EXPECT_EQ(platform::ComDescriptor(2), -1);
+    EXPECT_EQ(ReadOne(*ports.Line(2), byte), ComRead::Lost);
+    ports.Line(2)->Remove();
+    EXPECT_EQ(ports.Line(2)->Descriptor(), -1);
 }
 
 TEST_F(PtyFixture, OperationsOnAPortNotSetUpAreRefused) {
     ComError error;
-    EXPECT_FALSE(platform::InstallInt(2, error));
+    EXPECT_FALSE(ports.Line(2)->Install(2, error));
     unsigned char byte = 0;
-    EXPECT_EQ(platform::ReadCOM(2, byte), ComRead::Invalid);
-    EXPECT_EQ(platform::ComDescriptor(2), -1);
-    platform::RemoveInt(2);  // nothing to do, and no harm
-    ASSERT_TRUE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
-    ASSERT_TRUE(platform::InstallInt(2, error));
-    EXPECT_FALSE(platform::InstallInt(2, error));  // installed already
+    EXPECT_EQ(ReadOne(*ports.Line(2), byte), ComRead::Invalid);
+    EXPECT_EQ(ports.Line(2)->Descriptor(), -1);
+    ports.Line(2)->Remove();  // nothing to do, and no harm
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
+    EXPECT_FALSE(ports.Line(2)->Install(2, error));  // installed already
 }
 
-TEST_F(PtyFixture, ReadCOMBytesTakesTheWaitingBytesInOrderUpToTheLimit) {
+TEST_F(PtyFixture, ReadTakesTheWaitingBytesInOrderUpToTheLimit) {
     ComError error;
     std::size_t got = 0;
     unsigned char bytes[16] = {};
-    EXPECT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Invalid);  // not installed
-    ASSERT_TRUE(platform::SetupCOMPort(2, 10, 8, 0, 1, error));
-    ASSERT_TRUE(platform::InstallInt(2, error));
-    EXPECT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Empty);
+    EXPECT_EQ(ports.Line(2)->Read(bytes, sizeof bytes, got), ComRead::Invalid);  // not installed
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 10, 8, 0, 1, error));
+    ASSERT_TRUE(ports.Line(2)->Install(2, error));
+    EXPECT_EQ(ports.Line(2)->Read(bytes, sizeof bytes, got), ComRead::Empty);
     EXPECT_EQ(got, 0u);
     Send("0123456789");
     WaitUnread(10);
-    ASSERT_EQ(platform::ReadCOMBytes(2, bytes, 4, got), ComRead::Byte);
+    ASSERT_EQ(ports.Line(2)->Read(bytes, 4, got), ComRead::Byte);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "0123");
     unsigned char byte = 0;
-    ASSERT_EQ(platform::ReadCOM(2, byte), ComRead::Byte);  // both ways take from the same queue
+    ASSERT_EQ(ReadOne(*ports.Line(2), byte), ComRead::Byte);  // both ways take from the same queue
     EXPECT_EQ(byte, '4');
-    ASSERT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Byte);
+    ASSERT_EQ(ports.Line(2)->Read(bytes, sizeof bytes, got), ComRead::Byte);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "56789");
-    EXPECT_EQ(platform::ReadCOMBytes(2, bytes, sizeof bytes, got), ComRead::Empty);
+    EXPECT_EQ(ports.Line(2)->Read(bytes, sizeof bytes, got), ComRead::Empty);
 }
 
 TEST_F(PtyFixture, LineErrorCountersAreNotReportedByAPseudoTerminalNorForAClosedPort) {
     platform::ComLineCounters counters;
-    EXPECT_FALSE(platform::ReadComLineCounters(2, counters));  // not open
-    EXPECT_FALSE(platform::ReadComLineCounters(3, counters));  // no such port
+    EXPECT_FALSE(ports.Line(2)->ReadLineCounters(counters));  // not open
+    EXPECT_EQ(ports.Line(3), nullptr);  // no such port
     ComError error;
-    ASSERT_TRUE(platform::SetupCOMPort(2, 11, 8, 0, 1, error));
-    EXPECT_FALSE(platform::ReadComLineCounters(2, counters));  // a pseudo-terminal counts nothing
+    ASSERT_TRUE(ports.Line(2)->Setup(2, 11, 8, 0, 1, error));
+    EXPECT_FALSE(ports.Line(2)->ReadLineCounters(counters));  // a pseudo-terminal counts nothing
 }
 
 TEST(SerialKit, InvalidPortNumbersGetTheKitsErrorLine) {
+    pelk::ComPorts ports;
     for (const int port : {0, 3, 255}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(ports.Line(port), nullptr);
+        EXPECT_EQ(ports.DevicePath(port), "");
+        EXPECT_FALSE(ports.Present(port));
+        pelk::Settings settings;
+        settings.comPort = static_cast<std::int16_t>(port);
         ComError error;
-        EXPECT_FALSE(platform::SetupCOMPort(static_cast<unsigned char>(port), 8, 8, 0, 1, error));
+        EXPECT_EQ(pelk::SetLineSpeed(ports, settings, error), nullptr);
         EXPECT_EQ(error.failure, ComFailure::InvalidPort);
         EXPECT_EQ(error.kitLine, "SetupCOMPort ERROR: \x07Invalid port # " + std::to_string(port));
-        EXPECT_FALSE(platform::InstallInt(static_cast<unsigned char>(port), error));
-        EXPECT_EQ(error.kitLine, "InstallInt ERROR: \x07Invalid port # " + std::to_string(port));
-        unsigned char byte = 0;
-        EXPECT_EQ(platform::ReadCOM(static_cast<unsigned char>(port), byte), ComRead::Invalid);
+        EXPECT_EQ(pelk::DescribeComError(error),
+                  "COM" + std::to_string(port) + " is not a serial port: only COM1 and COM2 exist.");
     }
 }
 
 TEST(SerialKit, DevicesComeFromTheEnvironmentWithDefaults) {
     ::unsetenv("PELK_COM1");
     ::setenv("PELK_COM2", "", 1);
-    EXPECT_EQ(platform::ComDevicePath(1), "/dev/ttyS0");
-    EXPECT_EQ(platform::ComDevicePath(2), "/dev/ttyS1");
+    EXPECT_EQ(pelk::ComPorts().DevicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(pelk::ComPorts().DevicePath(2), "/dev/ttyS1");
     ::setenv("PELK_COM1", "/dev/ttyUSB0", 1);
-    EXPECT_EQ(platform::ComDevicePath(1), "/dev/ttyUSB0");
-    EXPECT_EQ(platform::ComDevicePath(3), "");
+    EXPECT_EQ(pelk::ComPorts().DevicePath(1), "/dev/ttyUSB0");
+    EXPECT_EQ(pelk::ComPorts().DevicePath(3), "");
     ::unsetenv("PELK_COM1");
     ::unsetenv("PELK_COM2");
 }
@@ -380,11 +397,12 @@ TEST(SerialKit, DevicesThatCannotBeUsedAreRefusedWithAReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         ::setenv("PELK_COM2", c.device.c_str(), 1);
+        pelk::ComPorts ports;
         ComError error;
-        EXPECT_FALSE(platform::SetupCOMPort(2, 8, 8, 0, 1, error));
+        EXPECT_FALSE(ports.Line(2)->Setup(2, 8, 8, 0, 1, error));
         EXPECT_EQ(error.failure, c.failure);
-        EXPECT_EQ(platform::ComDescriptor(2), -1);
-        const std::string text = platform::DescribeComError(error);
+        EXPECT_EQ(ports.Line(2)->Descriptor(), -1);
+        const std::string text = pelk::DescribeComError(error);
         EXPECT_NE(text.find("COM2 (" + c.device + ")"), std::string::npos) << text;
         EXPECT_NE(text.find(c.words), std::string::npos) << text;
         EXPECT_NE(text.find("PELK_COM2"), std::string::npos) << text;
@@ -419,9 +437,10 @@ TEST(SerialKit, APortsDeviceIsPresentWhenItsNameLeadsToADevice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         ::setenv("PELK_COM2", c.device.c_str(), 1);
-        EXPECT_EQ(platform::ComDevicePresent(2), c.present);
+        pelk::ComPorts ports;
+        EXPECT_EQ(pelk::ComPorts().Present(2), c.present);
     }
-    EXPECT_FALSE(platform::ComDevicePresent(3));
+    EXPECT_FALSE(pelk::ComPorts().Present(3));
     ::unsetenv("PELK_COM2");
     ::close(master);
 }
@@ -455,11 +474,12 @@ TEST(SerialKit, TheConsoleAndThePseudoTerminalMultiplexerAreRefused) {
         if (::stat(c.device.c_str(), &st) != 0) continue;  // not on this host
         SCOPED_TRACE(c.device);
         ::setenv("PELK_COM1", c.device.c_str(), 1);
+        pelk::ComPorts ports;
         ComError error;
-        EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, error));
+        EXPECT_FALSE(ports.Line(1)->Setup(1, 8, 8, 0, 1, error));
         EXPECT_EQ(error.failure, c.failure);
-        EXPECT_EQ(platform::ComDescriptor(1), -1);
-        const std::string text = platform::DescribeComError(error);
+        EXPECT_EQ(ports.Line(1)->Descriptor(), -1);
+        const std::string text = pelk::DescribeComError(error);
         EXPECT_NE(text.find("COM1 (" + c.device + ") cannot be used:"), std::string::npos) << text;
         EXPECT_NE(text.find(c.words), std::string::npos) << text;
         EXPECT_NE(text.find("Set PELK_COM1 to the serial device to use."), std::string::npos) << text;
@@ -476,12 +496,13 @@ TEST(SerialKit, APortTheUserMayNotOpenSuggestsTheDialoutGroup) {
     const std::string path = ::ptsname(master);
     ::chmod(path.c_str(), 0);
     ::setenv("PELK_COM1", path.c_str(), 1);
+    pelk::ComPorts ports;
     // Run as an ordinary user also when the tests run as root.
     EXPECT_TRUE(testsupport::RunUnprivileged(scratch.path(), [&] {
         ComError error;
-        EXPECT_FALSE(platform::SetupCOMPort(1, 8, 8, 0, 1, error));
+        EXPECT_FALSE(ports.Line(1)->Setup(1, 8, 8, 0, 1, error));
         EXPECT_EQ(error.failure, ComFailure::NoPermission);
-        const std::string text = platform::DescribeComError(error);
+        const std::string text = pelk::DescribeComError(error);
         EXPECT_NE(text.find("COM1 (" + path + ")"), std::string::npos) << text;
         EXPECT_NE(text.find("permission denied"), std::string::npos) << text;
         EXPECT_NE(text.find("dialout"), std::string::npos) << text;
@@ -519,11 +540,12 @@ TEST(SerialKit, TheProgramsOwnTerminalIsRefused) {
         for (const std::string& device : {std::string("/dev/tty"), ownPath, std::string("/dev/stdin"),
                                           std::string("/proc/self/fd/1"), otherPath}) {
             ::setenv("PELK_COM2", device.c_str(), 1);
+            pelk::ComPorts ports;
             ComError error;
-            const bool taken = platform::SetupCOMPort(2, 8, 8, 0, 1, error);
-            platform::RemoveInt(2);
+            const bool taken = ports.Line(2)->Setup(2, 8, 8, 0, 1, error);
+            ports.Line(2)->Remove();
             const bool isOwn = error.failure == ComFailure::OwnTerminal;
-            const bool named = platform::DescribeComError(error).find("own terminal") != std::string::npos;
+            const bool named = pelk::DescribeComError(error).find("own terminal") != std::string::npos;
             lines += std::string(device == otherPath ? "other" : device == ownPath ? "pts" : device) + ":" +
                      (taken ? "taken" : isOwn && named ? "own" : "refused") + "\n";
         }
