@@ -96,7 +96,7 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
     // read-only image, or a folder of that name, is refused as it stands.
     int oldFd = -1;
     if (present) {
-        const platform::RegularFileOpen opened = platform::OpenRegularFile(target, O_WRONLY);
+        const platform::RegularFileOpen opened = platform::OpenRegularFile(target, platform::OpenMode::Write);
         // ENXIO: a FIFO without a reader, a socket or a device without a driver.
         if (opened.notRegular || opened.hostError == ENXIO) return {ImageOutcome::NotRegular, 0};
         if (opened.fd < 0) return {ImageOutcome::CannotCreate, opened.hostError};

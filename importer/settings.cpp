@@ -55,7 +55,7 @@ struct ReplacedFile {
 // otherwise write it. A refusal is a fatal error (5).
 ReplacedFile CheckReplaceable(const platform::ScreenConsole& console, const std::string& hostPath) {
     ReplacedFile facts;
-    const platform::RegularFileOpen opened = platform::OpenRegularFile(hostPath, O_WRONLY);
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(hostPath, platform::OpenMode::Write);
     if (opened.fd < 0) {
         if (opened.hostError == ENOENT) return facts;
         // A FIFO without a reader or a socket cannot be opened for writing:
@@ -94,7 +94,7 @@ int CreateUniqueFile(const std::string& folder, std::string& path) {
 // file is cut to their length and flushed. A failure is a fatal error (101
 // for a write that falls short).
 void RewriteInPlace(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes) {
-    const platform::RegularFileOpen opened = platform::OpenRegularFile(target, O_WRONLY);
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(target, platform::OpenMode::Write);
     if (opened.fd < 0) FatalStop(console, opened.dosError);
     const auto fail = [&](int error) {
         ::close(opened.fd);

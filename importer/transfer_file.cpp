@@ -42,9 +42,9 @@ int CreateOutputFile(const std::string& name) {
     const platform::ResolvedPath path = platform::ResolveDosPath(name);
     if (path.dosError != 0 || path.isFolder) return -1;
     // A new file is the user's whatever the permissions it was given.
-    const platform::RegularFileOpen created = platform::OpenRegularFile(path.hostPath, O_WRONLY | O_CREAT | O_EXCL);
+    const platform::RegularFileOpen created = platform::OpenRegularFile(path.hostPath, platform::OpenMode::CreateNew);
     if (created.fd >= 0 || created.hostError != EEXIST) return created.fd;
-    const platform::RegularFileOpen opened = platform::OpenRegularFile(path.hostPath, O_WRONLY);
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(path.hostPath, platform::OpenMode::Write);
     if (opened.fd < 0) return -1;
     struct stat facts {};
     if (::fstat(opened.fd, &facts) != 0 || (facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||

@@ -1,7 +1,8 @@
 #include "platform/colours.h"
 
 #include <cstdlib>
-#include <unistd.h>
+
+#include "platform/host_handle.h"
 
 namespace platform {
 
@@ -26,7 +27,7 @@ std::string SgrForAttribute(const TextAttribute& attribute) {
 bool ColourWanted(int fd) {
     const char* noColour = std::getenv("NO_COLOR");
     if (noColour != nullptr) return false;
-    return ::isatty(fd) == 1;
+    return IsTerminal(fd);
 }
 
 }  // namespace platform

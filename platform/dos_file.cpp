@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/text_lines.h"
 #include "platform/whole_io.h"
@@ -15,36 +11,6 @@ namespace platform {
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
-
-RegularFileOpen OpenRegularFile(const std::string& hostPath, int flags, mode_t mode) {
-    RegularFileOpen result;
-    int fd;
-    do {
-        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        result.hostError = errno;
-        result.dosError = DosErrorFromErrno(errno);
-        return result;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        result.hostError = errno;
-        result.dosError = DosErrorFromErrno(errno);
-        ::close(fd);
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.notRegular = true;
-        result.dosError = kDosAccessDenied;
-        ::close(fd);
-        return result;
-    }
-    const int fileFlags = ::fcntl(fd, F_GETFL);
-    if (fileFlags >= 0) ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
-    result.fd = fd;
-    return result;
-}
 
 DosFile::~DosFile() { Close(); }
 
@@ -59,16 +25,16 @@ int DosFile::Open(std::string_view dosPath) {
     Close();
     const ResolvedPath resolved = ResolveDosPath(dosPath);
     if (resolved.dosError != 0) return resolved.dosError;
-    return Adopt(OpenRegularFile(resolved.hostPath, O_RDONLY));
+    return Adopt(OpenRegularFile(resolved.hostPath, OpenMode::Read));
 }
 
 int DosFile::OpenHost(const std::string& hostPath) {
     Close();
-    return Adopt(OpenRegularFile(hostPath, O_RDONLY));
+    return Adopt(OpenRegularFile(hostPath, OpenMode::Read));
 }
 
 void DosFile::Close() {
-    if (fd_ >= 0) ::close(fd_);
+    CloseHandle(fd_);
     fd_ = -1;
     error_ = 0;
     openHostError_ = 0;
@@ -88,7 +54,7 @@ bool DosFile::Fill() {
     // Read ahead in large pieces: small records and lines cost no call each.
     buffer_.resize(kReadChunk);
     position_ = 0;
-    const ssize_t n = ReadSome(fd_, buffer_.data(), kReadChunk);
+    const std::ptrdiff_t n = ReadSome(fd_, buffer_.data(), kReadChunk);
     if (n < 0) error_ = DosErrorFromErrno(errno, false, true);
     if (n <= 0) {
         physicalEnd_ = true;
@@ -141,11 +107,6 @@ std::string DosFile::ReadLine(std::size_t maxLength) {
         return line;
     }
     return line;
-}
-
-int DeleteHostFile(const std::string& hostPath) {
-    if (::unlink(hostPath.c_str()) == 0) return 0;
-    return DosErrorFromErrno(errno);
 }
 
 }  // namespace platform

@@ -6,28 +6,34 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/host_handle.h"
 
 namespace platform {
 
 // What opening a file that must be a regular file gave.
 struct RegularFileOpen {
-    int fd = -1;              // open (blocking, close-on-exec) or -1
-    int dosError = 0;         // 0, or the DOS number of the refusal
-    int hostError = 0;        // the host error (errno) of a failed open; 0 when the open worked
-    bool notRegular = false;  // refused: a folder, FIFO, device or socket
+    HostHandle fd = kNoHandle;  // open (blocking, not inherited) or kNoHandle
+    int dosError = 0;           // 0, or the DOS number of the refusal
+    int hostError = 0;          // the host error (errno) of a failed open; 0 when the open worked
+    bool notRegular = false;    // refused: a folder, FIFO, device or socket
 };
 
-// Opens the host path `hostPath` with `flags` (O_RDONLY, O_WRONLY | O_CREAT
-// | O_TRUNC, ...) without waiting: a FIFO without a writer, a device or a
+// How a file is opened.
+enum class OpenMode {
+    Read,       // an existing file, for reading
+    Write,      // an existing file, for writing from its start; nothing is cut off
+    CreateNew,  // a new file for writing, with the usual rights; refused when the name exists
+};
+
+// Opens the host path `hostPath` as `mode` says, without waiting: a FIFO without a writer, a device or a
 // terminal never holds the open. Anything but a regular file is refused and
 // closed again at once (a folder with access denied, as DOS does; a FIFO,
 // device or socket also with access denied, `notRegular` set). Links are
 // followed. The file never becomes the controlling terminal.
-RegularFileOpen OpenRegularFile(const std::string& hostPath, int flags, mode_t mode = 0666);
+RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode);
 
 // A regular file opened for reading, read through one buffer, as raw bytes
 // or as text lines (or both).
@@ -79,7 +85,7 @@ private:
     int Adopt(const RegularFileOpen& opened);
     bool Fill();
 
-    int fd_ = -1;
+    HostHandle fd_ = kNoHandle;
     int error_ = 0;
     int openHostError_ = 0;
     bool notRegular_ = false;

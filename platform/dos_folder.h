@@ -39,6 +39,17 @@ struct EntryFacts {
 // `folder` joined with `name` by one '/' ("" and "." mean the current folder).
 std::string JoinHostPath(std::string_view folder, std::string_view name);
 
+// What a host path names, links followed.
+struct HostPathFacts {
+    bool exists = false;    // an entry (file, folder or other) is there
+    bool isFolder = false;  // ... and it is a folder
+    bool broken = false;    // missing because a part of the path is no folder, or the path is too long
+};
+HostPathFacts LookUpHostPath(const std::string& hostPath);
+
+// The longest name a host folder's entry can have, in bytes.
+std::size_t LongestHostName();
+
 // One entry of a listed folder.
 struct FolderEntry {
     std::string hostName;

@@ -1,9 +1,6 @@
 #include "platform/dos_path.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <vector>
 
 #include "platform/ascii_case.h"
@@ -63,7 +60,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
             path = JoinHostPath(path, part);
             continue;
         }
-        if (part.size() > NAME_MAX) {
+        if (part.size() > LongestHostName()) {
             result.dosError = kDosPathNotFound;
             path = JoinHostPath(path, part);
             continue;
@@ -75,20 +72,16 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
         }
         path = JoinHostPath(path, chosen);
         if (!last) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) result.dosError = kDosPathNotFound;
+            if (!LookUpHostPath(path).isFolder) result.dosError = kDosPathNotFound;
         }
     }
 
     result.hostPath = path.empty() ? std::string(".") : path;
     if (result.dosError == 0) {
-        struct stat st {};
-        if (::stat(result.hostPath.c_str(), &st) == 0) {
-            result.exists = true;
-            result.isFolder = S_ISDIR(st.st_mode);
-        } else if (errno == ENOTDIR || errno == ENAMETOOLONG) {
-            result.dosError = kDosPathNotFound;
-        }
+        const HostPathFacts facts = LookUpHostPath(result.hostPath);
+        result.exists = facts.exists;
+        result.isFolder = facts.isFolder;
+        if (facts.broken) result.dosError = kDosPathNotFound;
     }
     return result;
 }

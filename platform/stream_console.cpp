@@ -1,8 +1,7 @@
 #include "platform/stream_console.h"
 
-#include <unistd.h>
-
 #include "platform/cp437.h"
+#include "platform/host_handle.h"
 
 namespace platform {
 
@@ -13,13 +12,13 @@ constexpr std::string_view kEraseRow = "\r\x1b[K";
 }  // namespace
 
 StreamConsole::StreamConsole(int fd)
-    : out_(fd), colourWanted_(ColourWanted(fd)), outputIsTerminal_(::isatty(fd) == 1) {
+    : out_(fd), colourWanted_(ColourWanted(fd)), outputIsTerminal_(IsTerminal(fd)) {
     if (colourWanted_) pause_.RestoreTerminalOnSignals(fd, kDefaultColours);
 }
 
 StreamConsole::~StreamConsole() {
     Finish();
-    if (tty_ >= 0) ::close(tty_);
+    CloseHandle(tty_);
 }
 
 void StreamConsole::SetColour(const TextAttribute& attribute) {

@@ -1,7 +1,6 @@
 #include "platform/text_writer.h"
 
 #include <cerrno>
-#include <unistd.h>
 
 #include "platform/cp437.h"
 

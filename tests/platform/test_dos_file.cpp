@@ -172,16 +172,16 @@ TEST(DosFile, OnlyRegularFilesAreOpened) {
             EXPECT_NE(error, 0);
             EXPECT_TRUE(file.NotRegular() || file.OpenHostError() != 0);
         }
-        const platform::RegularFileOpen raw = platform::OpenRegularFile(path, O_RDONLY);
+        const platform::RegularFileOpen raw = platform::OpenRegularFile(path, platform::OpenMode::Read);
         EXPECT_EQ(raw.fd >= 0, c.opened);
         if (raw.fd >= 0) ::close(raw.fd);
     }
     // For writing too: a FIFO is refused, not truncated or written into.
-    const platform::RegularFileOpen fifoWrite = platform::OpenRegularFile((dir / "fifo").string(), O_WRONLY | O_CREAT | O_TRUNC);
+    const platform::RegularFileOpen fifoWrite = platform::OpenRegularFile((dir / "fifo").string(), platform::OpenMode::Write);
     EXPECT_LT(fifoWrite.fd, 0);
     EXPECT_TRUE(fifoWrite.notRegular);
     EXPECT_EQ(fifoWrite.dosError, platform::kDosAccessDenied);
-    const platform::RegularFileOpen created = platform::OpenRegularFile((dir / "new").string(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const platform::RegularFileOpen created = platform::OpenRegularFile((dir / "new").string(), platform::OpenMode::CreateNew);
     EXPECT_GE(created.fd, 0);
     EXPECT_TRUE(platform::WriteAll(created.fd, "made"));
     ::close(created.fd);

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(HostHandle fd, std::string_view data) {
     while (!data.empty()) {
         ActOnSignals();
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -24,7 +24,7 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-ssize_t ReadSome(int fd, void* data, std::size_t count) {
+std::ptrdiff_t ReadSome(HostHandle fd, void* data, std::size_t count) {
     for (;;) {
         ActOnSignals();
         const ssize_t n = ::read(fd, data, count);
@@ -32,7 +32,7 @@ ssize_t ReadSome(int fd, void* data, std::size_t count) {
     }
 }
 
-ssize_t ReadAll(int fd, void* data, std::size_t count) {
+std::ptrdiff_t ReadAll(HostHandle fd, void* data, std::size_t count) {
     auto* bytes = static_cast<char*>(data);
     std::size_t got = 0;
     while (got < count) {
@@ -41,7 +41,7 @@ ssize_t ReadAll(int fd, void* data, std::size_t count) {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return static_cast<ssize_t>(got);
+    return static_cast<std::ptrdiff_t>(got);
 }
 
 }  // namespace platform

@@ -1,0 +1,59 @@
+// Opening and deleting files: the POSIX side of dos_file.h.
+#include "platform/dos_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int FlagsOf(OpenMode mode) {
+    switch (mode) {
+    case OpenMode::Read: return O_RDONLY;
+    case OpenMode::Write: return O_WRONLY;
+    case OpenMode::CreateNew: return O_WRONLY | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
+    RegularFileOpen result;
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), FlagsOf(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.hostError = errno;
+        result.dosError = DosErrorFromErrno(errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.hostError = errno;
+        result.dosError = DosErrorFromErrno(errno);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.notRegular = true;
+        result.dosError = kDosAccessDenied;
+        ::close(fd);
+        return result;
+    }
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (fileFlags >= 0) ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
+    result.fd = fd;
+    return result;
+}
+
+int DeleteHostFile(const std::string& hostPath) {
+    if (::unlink(hostPath.c_str()) == 0) return 0;
+    return DosErrorFromErrno(errno);
+}
+
+}  // namespace platform
