@@ -127,7 +127,7 @@ TransferEnd ReceiveImage(platform::ScreenConsole& console, platform::SerialLine&
         // looked at again after a short while), and now and then for the
         // rate and the silence notice. A signal ends the wait and is acted
         // on at once (Ctrl-C ends the program).
-        pollfd waits[2] = {{portDescriptor, POLLIN, 0}, {keyDescriptor, POLLIN, 0}};
+        platform::WaitSource waits[2] = {{portDescriptor}, {keyDescriptor}};
         if (platform::WaitWithSignals(waits, 2, kFrameMs) == 0) {
             watch.Quiet(services.now(), state.bytesReceived);
             console.PresentScreen();

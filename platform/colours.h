@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/host_handle.h"
+
 namespace platform {
 
 // A DOS text attribute: foreground 0-15, background 0-7, blink.
@@ -25,6 +27,6 @@ int AnsiColourOfDos(int dosColour);
 
 // True when colour output is wanted for the descriptor: it is a terminal and
 // NO_COLOR is not set.
-bool ColourWanted(int fd);
+bool ColourWanted(HostHandle fd);
 
 }  // namespace platform

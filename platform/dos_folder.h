@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host_handle.h"
 #include "platform/short_names.h"
 
 namespace platform {
@@ -122,7 +123,7 @@ private:
     const std::vector<ShortName>& ShortNames();
 
     std::string folder_;
-    int fd_ = -1;
+    HostHandle fd_ = kNoHandle;
     int openError_ = 0;
     bool listTried_ = false;
     bool listed_ = false;

@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/host_handle.h"
+
 namespace platform {
 
 // Opens the controlling terminal (/dev/tty) for a key wait; -1 when the
 // program has none.
-int OpenControllingTerminal();
+HostHandle OpenControllingTerminal();
 
 // The key waits of one console and what the clean-up must undo for it. Its
 // exit hook and stop reactions stay harmless after it is gone.
@@ -37,12 +39,12 @@ public:
     // the mode it found it in; continued (fg), it takes the wait's mode
     // again. From the first wait on, a stop signal at any other moment only
     // stops the program.
-    bool WaitForKey(int ttyFd, const std::function<void()>& showPrompt = {});
+    bool WaitForKey(HostHandle ttyFd, const std::function<void()>& showPrompt = {});
 
     // From now on the clean-up writes `resetText` (a terminal control
     // sequence, such as the one that selects the default colours) to `fd`.
     // `resetText` must stay valid (a literal).
-    void RestoreTerminalOnSignals(int fd, const char* resetText);
+    void RestoreTerminalOnSignals(HostHandle fd, const char* resetText);
 
     struct Undo;
 

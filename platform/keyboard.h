@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_handle.h"
+
 namespace platform {
 
 constexpr int kKeyBackspace = 8;
@@ -47,7 +49,7 @@ public:
     // The descriptor that becomes readable when a key is typed, for a wait
     // that also waits for other things (poll for POLLIN); -1 when keys do
     // not come from a descriptor (nothing to wait on: look with CodeWaiting).
-    virtual int WaitDescriptor() const { return -1; }
+    virtual HostHandle WaitDescriptor() const { return kNoHandle; }
     // The next key code, 0-255; waits for a key when none is waiting.
     // kWaitInterrupted when a signal ended the wait.
     virtual int NextCode() = 0;
@@ -86,7 +88,7 @@ private:
 // once, and a signal during a key wait ends NextCode's wait.
 class TerminalKeys : public KeySource {
 public:
-    explicit TerminalKeys(int fd);
+    explicit TerminalKeys(HostHandle fd);
     // A terminal that has gone away (end of file, an error) is noted as a
     // hang-up (SIGHUP) and acted on; when nothing ends the program then, the
     // program ends after its clean-up with 128 + SIGHUP, as a program cannot
@@ -94,7 +96,7 @@ public:
     int NextCode() override;
     bool CodeWaiting() override;
     void DiscardWaiting() override;
-    int WaitDescriptor() const override { return fd_; }
+    HostHandle WaitDescriptor() const override { return fd_; }
     // The next key code, or -1 when the terminal has gone away (nothing is
     // noted or ended then). A signal does not end this wait.
     int WaitCode();
@@ -103,7 +105,7 @@ private:
     enum class Read { Bytes, Nothing, Interrupted };
     Read ReadAvailable(int timeoutMs);
 
-    int fd_;
+    HostHandle fd_;
     bool gone_ = false;
     KeyDecoder decoder_;
 };

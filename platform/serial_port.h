@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/host_handle.h"
+
 namespace platform {
 
 // Why a port cannot be used.
@@ -120,7 +122,7 @@ public:
 
     // The descriptor to wait on (poll for POLLIN) while Read says Empty; -1
     // when the line is not open.
-    int Descriptor() const;
+    HostHandle Descriptor() const;
 
     // Stops reception, puts the device's settings back as they were found
     // (HUPCL off, so that closing does not drop DTR and RTS), unlocks and

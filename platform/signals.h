@@ -14,13 +14,14 @@
 //   platform::IgnoreFileSizeLimit();            // every program that writes files
 //   platform::OnSignal(SIGTERM, platform::CleanUpAndEndBySignal);
 //   ...
-//   pollfd waits[1] = {{fd, POLLIN, 0}};
-//   if (platform::WaitWithSignals(waits, 1, -1) > 0) { /* fd is ready */ }
+//   platform::WaitSource waits[1] = {{handle}};
+//   if (platform::WaitWithSignals(waits, 1, -1) > 0) { /* handle is ready */ }
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <poll.h>
+
+#include "platform/host_handle.h"
 
 namespace platform {
 
@@ -56,9 +57,9 @@ void StopBySignal(int signalNumber);
 // files calls it first thing.
 void IgnoreFileSizeLimit();
 
-// The read end of the self-pipe: readable while a noted signal waits to be
-// acted on; -1 before the first OnSignal.
-int SignalDescriptor();
+// The read end of the self-pipe: ready while a noted signal waits to be
+// acted on; kNoHandle before the first OnSignal.
+HostHandle SignalDescriptor();
 
 // True when a signal has been noted and not acted on yet. Costs one memory
 // read, so a long loop may ask it every round.
@@ -70,11 +71,19 @@ bool SignalNoted();
 // that act on signals without being cut short. Cheap when nothing is noted.
 void ActOnSignals();
 
-// poll() on `fds` and the self-pipe together. A noted signal (also one noted
-// before the call) is acted on and ends the wait. Returns the number of
-// `fds` that are ready, 0 when the time ran out or a signal ended the wait,
-// -1 on a poll error other than EINTR. `timeoutMs` as poll's (-1: no limit).
-int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs);
+// One source that a wait watches: an open handle (a terminal, a serial line,
+// a pipe, a child process's end); a source with kNoHandle is passed over.
+struct WaitSource {
+    HostHandle handle = kNoHandle;
+    bool ready = false;  // set by the wait: input is waiting, or the source hung up or failed
+};
+
+// Waits on `sources` (at most 16) and the signals together. A noted signal
+// (also one noted before the call) is acted on and ends the wait. Returns
+// the number of `sources` that are ready, 0 when the time ran out or a
+// signal ended the wait, -1 when the wait itself failed. `timeoutMs` in
+// milliseconds, -1 for no limit.
+int WaitWithSignals(WaitSource* sources, std::size_t count, int timeoutMs);
 
 // Ends the program the way the signal's default action ends it (as if the
 // signal had never been caught), so that the parent sees it; where the

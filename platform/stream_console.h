@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/colours.h"
+#include "platform/host_handle.h"
 #include "platform/key_pause.h"
 #include "platform/text_writer.h"
 
@@ -31,7 +32,7 @@ public:
 class StreamConsole : public LineConsole {
 public:
     // Writes to `fd` (standard output), which stays open.
-    explicit StreamConsole(int fd);
+    explicit StreamConsole(HostHandle fd);
     ~StreamConsole() override;
 
     void SetColour(const TextAttribute& attribute) override;
@@ -55,7 +56,7 @@ private:
     bool outputIsTerminal_;
     bool colourChanged_ = false;
     TextAttribute colour_;
-    int tty_ = -2;  // -2: not opened yet; -1: no terminal
+    HostHandle tty_ = -2;  // -2: not opened yet; -1: no terminal
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_handle.h"
 #include "platform/whole_io.h"
 
 namespace platform {
@@ -13,7 +14,7 @@ namespace platform {
 class TextWriter {
 public:
     // Writes to the file descriptor `fd`; the descriptor stays open.
-    explicit TextWriter(int fd);
+    explicit TextWriter(HostHandle fd);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -34,12 +35,12 @@ public:
     bool Failed() const { return failed_; }
     // The host error (errno) of the first failed write; 0 when none failed.
     int Error() const { return error_; }
-    int Descriptor() const { return fd_; }
+    HostHandle Descriptor() const { return fd_; }
 
 private:
     void FlushIfFull();
 
-    int fd_;
+    HostHandle fd_;
     bool failed_ = false;
     int error_ = 0;
     std::string buffer_;

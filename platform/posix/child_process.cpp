@@ -54,7 +54,7 @@ bool WaitForChild(pid_t pid, int& status) {
         }
         if (r < 0 && errno != EINTR) break;
         if (pidFd >= 0) {
-            pollfd p{pidFd, POLLIN, 0};
+            WaitSource p{pidFd};
             WaitWithSignals(&p, 1, -1);
         } else {
             ActOnSignals();

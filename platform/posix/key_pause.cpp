@@ -72,7 +72,7 @@ void SetStopReactions(const std::shared_ptr<KeyPause::Undo>& undo) {
 
 }  // namespace
 
-int OpenControllingTerminal() {
+HostHandle OpenControllingTerminal() {
     return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/exit_hooks.h"
@@ -106,7 +107,7 @@ void StopBySignal(int signalNumber) {
 
 void IgnoreFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
-int SignalDescriptor() { return pipeRead; }
+HostHandle SignalDescriptor() { return pipeRead; }
 
 bool SignalNoted() { return anyNoted != 0; }
 
@@ -126,7 +127,7 @@ void ActOnSignals() {
     }
 }
 
-int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs) {
+int WaitWithSignals(WaitSource* sources, std::size_t count, int timeoutMs) {
     const bool mayAct = !acting && !ExitHooksRunning();
     if (anyNoted != 0 && mayAct) {
         ActOnSignals();
@@ -134,10 +135,10 @@ int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs) {
     }
     pollfd waits[17];
     if (count > 16) count = 16;
-    for (std::size_t i = 0; i < count; ++i) waits[i] = fds[i];
+    for (std::size_t i = 0; i < count; ++i) waits[i] = pollfd{sources[i].handle, POLLIN, 0};
     waits[count] = pollfd{pipeRead, POLLIN, 0};
     const int r = ::poll(waits, static_cast<nfds_t>(count + 1), timeoutMs);
-    for (std::size_t i = 0; i < count; ++i) fds[i].revents = waits[i].revents;
+    for (std::size_t i = 0; i < count; ++i) sources[i].ready = (waits[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     if (r < 0 && errno != EINTR) return -1;
     if (r < 0 || (waits[count].revents & POLLIN) != 0) {
         // Inside a reaction or the clean-up the signal waits for later; its

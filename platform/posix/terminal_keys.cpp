@@ -16,10 +16,10 @@ TerminalKeys::TerminalKeys(int fd) : fd_(fd) {}
 
 TerminalKeys::Read TerminalKeys::ReadAvailable(int timeoutMs) {
     if (gone_) return Read::Nothing;
-    pollfd p{fd_, POLLIN, 0};
+    WaitSource p{fd_};
     const int r = WaitWithSignals(&p, 1, timeoutMs);
     if (r <= 0) return r == 0 && timeoutMs < 0 ? Read::Interrupted : Read::Nothing;
-    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return Read::Nothing;
+    if (!p.ready) return Read::Nothing;
     char buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {

@@ -133,8 +133,8 @@ void TerminalScreen::Terminal::WaitUntilLargeEnough() {
         drawnGeneration = ~std::uint64_t{0};  // a forced redraw after a resize
         DrawNow();
         if (LargeEnough(size)) return;
-        pollfd p{0, POLLIN, 0};
-        if (WaitWithSignals(&p, 1, -1) > 0 && (p.revents & POLLIN) != 0) ::tcflush(0, TCIFLUSH);
+        WaitSource p{kStandardInput};
+        if (WaitWithSignals(&p, 1, -1) > 0 && p.ready) ::tcflush(0, TCIFLUSH);
     }
 }
 

@@ -43,7 +43,7 @@ protected:
     }
     // A wait on a pipe nobody writes to.
     int WaitQuietly(int timeoutMs) {
-        pollfd p{quiet_[0], POLLIN, 0};
+        platform::WaitSource p{quiet_[0]};
         return platform::WaitWithSignals(&p, 1, timeoutMs);
     }
     bool PipeReadable() {
@@ -72,9 +72,9 @@ TEST_F(Signals, ASignalBeforeTheWaitEndsItAndIsActedOnOnce) {
 TEST_F(Signals, ADescriptorThatIsReadyIsReported) {
     ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
     ASSERT_EQ(::write(quiet_[1], "k", 1), 1);
-    pollfd p{quiet_[0], POLLIN, 0};
+    platform::WaitSource p{quiet_[0]};
     EXPECT_EQ(platform::WaitWithSignals(&p, 1, -1), 1);
-    EXPECT_NE(p.revents & POLLIN, 0);
+    EXPECT_TRUE(p.ready);
     EXPECT_TRUE(gReactions.empty());
 }
 

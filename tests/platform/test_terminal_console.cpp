@@ -219,7 +219,7 @@ TEST(TerminalConsole, AResizeRedrawsEverythingAtOnceDuringAnyWait) {
             Program().console.PresentScreen();
             int quiet[2];
             if (::pipe(quiet) != 0) ::_exit(96);
-            pollfd line{quiet[0], POLLIN, 0};
+            platform::WaitSource line{quiet[0]};
             // Ends only by a signal: nothing ever writes to the pipe.
             if (platform::WaitWithSignals(&line, 1, -1) != 0) ::_exit(95);
             // The key is read past the console, which would draw first.
