@@ -2,10 +2,10 @@
 // "grenlo df" makes "diskfile", anything else shows the usage text.
 #include <csignal>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "imagemaker/grenlo.h"
+#include "platform/host_handle.h"
 #include "platform/signals.h"
 #include "koa_build_info.h"
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         platform::OnSignal(signalNumber, platform::CleanUpAndEndBySignal);
     }
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const int exitCode = imagemaker::RunGrenlo(arguments, STDOUT_FILENO, STDERR_FILENO);
+    const int exitCode = imagemaker::RunGrenlo(arguments, platform::kStandardOutput, platform::kStandardError);
     // A signal noted on the way still ends the program by that signal.
     platform::ActOnSignals();
     return exitCode;

@@ -1,9 +1,9 @@
 #include "importer/fatal_error.h"
 
 #include <string>
-#include <unistd.h>
 
 #include "platform/exit_hooks.h"
+#include "platform/host_handle.h"
 #include "platform/whole_io.h"
 
 namespace pelk {
@@ -13,7 +13,7 @@ void FatalStop(const platform::ScreenConsole& console, int errorNumber) {
     // restored, so that the report stands below the last screen.
     platform::RunExitHooks();
     std::string report;
-    if (::isatty(2) == 1 && console.CursorColumn() != 1) report += '\n';
+    if (platform::IsTerminal(platform::kStandardError) && console.CursorColumn() != 1) report += '\n';
     report += "Runtime error " + std::to_string(errorNumber) + "\n";
     platform::WriteAll(2, report);
     platform::EndProgram(errorNumber);

@@ -1,7 +1,6 @@
 // PELK, the serial image importer. Besides --check [--list] FILE... it takes
 // no arguments: any others given are ignored.
 #include <cstdio>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,6 +10,8 @@
 #include "importer/check_command.h"
 #include "importer/startup.h"
 #include "platform/child_process.h"
+#include "platform/handle_stream.h"
+#include "platform/host_handle.h"
 #include "koa_build_info.h"
 
 namespace {
@@ -51,10 +52,10 @@ int main(int argc, char** argv) {
     const auto helpText = [] { return std::string(kHelpText) + "The user's guide: " + UserGuidePath() + "\nSee pelk(1).\n"; };
     if (const int code = koa::AnswerStandardOption(argc, argv, "pelk", helpText); code >= 0) return code;
     if (argc >= 2 && std::string_view(argv[1]) == "--check") {
-        // Streams over the C library's standard output and error, made only
-        // here: <iostream>'s own streams would be set up at every start of
-        // the program, which costs as much as a shared library more.
-        __gnu_cxx::stdio_filebuf<char> outBuffer(stdout, std::ios::out), errBuffer(stderr, std::ios::out);
+        // Streams over standard output and error, made only here:
+        // <iostream>'s own streams would be set up at every start of the
+        // program, which costs as much as a shared library more.
+        platform::HandleStreamBuffer outBuffer(platform::kStandardOutput), errBuffer(platform::kStandardError);
         std::ostream out(&outBuffer), err(&errBuffer);
         err.setf(std::ios::unitbuf);  // as std::cerr: each message at once
         return pelk::RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc), out, err);

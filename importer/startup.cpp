@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
-#include <unistd.h>
 
 #include "importer/com_ports.h"
 #include "importer/fatal_error.h"
@@ -13,6 +12,7 @@
 #include "platform/break_signal.h"
 #include "platform/dos_error.h"
 #include "platform/exit_hooks.h"
+#include "platform/host_handle.h"
 #include "platform/screen_console.h"
 #include "platform/signals.h"
 #include "platform/terminal_renderer.h"
@@ -40,7 +40,7 @@ int NoTerminal() {
 }  // namespace
 
 int RunPelk(const std::string& configFolder) {
-    if (::isatty(0) != 1 || ::isatty(1) != 1) return NoTerminal();
+    if (!platform::IsTerminal(platform::kStandardInput) || !platform::IsTerminal(platform::kStandardOutput)) return NoTerminal();
 
     // The program's world, alive until the program ends: the screen, the
     // terminal that shows it and gives its keys, the console over both.

@@ -1,10 +1,10 @@
 // zol: lists a folder that the KOA emulator uses as a virtual Amiga volume.
 #include <new>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/command_tail.h"
 #include "platform/dos_file.h"
+#include "platform/host_handle.h"
 #include "platform/signals.h"
 #include "platform/stream_console.h"
 #include "platform/text_writer.h"
@@ -43,9 +43,9 @@ constexpr std::string_view kHelpText =
 // far and the terminal's colours are back in order. Allocates nothing.
 int ReportFatal(platform::StreamConsole* console, std::string_view text) {
     if (console != nullptr) console->Finish();
-    platform::WriteAll(STDERR_FILENO, "zol: ");
-    platform::WriteAll(STDERR_FILENO, text);
-    platform::WriteAll(STDERR_FILENO, "\n");
+    platform::WriteAll(platform::kStandardError, "zol: ");
+    platform::WriteAll(platform::kStandardError, text);
+    platform::WriteAll(platform::kStandardError, "\n");
     return 255;
 }
 
@@ -60,14 +60,14 @@ int main(int argc, char** argv) {
     platform::IgnoreFileSizeLimit();
     platform::OnEveryEndingSignal(platform::CleanUpAndEndBySignal);
     try {
-        platform::StreamConsole console(STDOUT_FILENO);
+        platform::StreamConsole console(platform::kStandardOutput);
         try {
             std::string whyNotAVolume;
             const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console, whyNotAVolume);
             console.Finish();
             // Which folder was looked at and why it is no volume: for the
             // user, on standard error only, after the message.
-            if (!whyNotAVolume.empty()) platform::WriteAll(STDERR_FILENO, "zol: " + whyNotAVolume + "\n");
+            if (!whyNotAVolume.empty()) platform::WriteAll(platform::kStandardError, "zol: " + whyNotAVolume + "\n");
             platform::ActOnSignals();
             // A listing that could not be written (a full disk, a closed
             // output) is a failure, not a success.

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/host_files.h"
 #include "platform/shown_name.h"
 #include "viewer/arguments.h"
 #include "viewer/dir_listing.h"
@@ -22,10 +22,7 @@ VolumeCheck CheckVolume(const StartupState& state) {
     // The current folder by its name, which says more than ".".
     std::string shownFolder = ShownName(folder.hostPath);
     if (folder.hostPath == ".") {
-        if (char* here = ::getcwd(nullptr, 0)) {
-            shownFolder = ShownName(here);
-            std::free(here);
-        }
+        if (const std::string here = platform::CurrentFolder(); !here.empty()) shownFolder = ShownName(here);
     }
     if (folder.dosError != 0) {
         const char drive = platform::DriveLetterOf(state.volumePath);

@@ -2,11 +2,10 @@
 #include "tools/koacmd/dir_command.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include "platform/ascii_case.h"
 #include "platform/dos_folder.h"
+#include "platform/host_files.h"
 #include "platform/dos_path.h"
 #include "tools/koacmd/dir_format.h"
 #include "tools/koacmd/folder_view.h"
@@ -50,21 +49,17 @@ std::string LastPartOf(const std::string& hostPath) {
 }
 
 void AddHeader(std::string& output, const std::string& hostFolder, const FolderLocation& location) {
-    struct stat st {};
-    const std::uint64_t device = ::stat(hostFolder.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_dev) : 0;
+    const std::uint64_t device = platform::VolumeIdOf(hostFolder);
     for (const auto& line : FormatHeader(location.drive, SerialForDevice(device), location.directory))
         AddLine(output, line);
 }
 
 DosStamp StampOf(const std::string& hostPath) {
-    struct stat st {};
-    return StampFromTime(::stat(hostPath.c_str(), &st) == 0 ? st.st_mtime : 0);
+    return StampFromTime(platform::ModifiedTimeOf(hostPath).value_or(0));
 }
 
 std::uint64_t BytesFree(const std::string& hostFolder) {
-    struct statvfs vfs {};
-    if (::statvfs(hostFolder.c_str(), &vfs) != 0) return 0;
-    return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+    return platform::FreeBytesOf(hostFolder).value_or(0);
 }
 
 // The listing of `hostFolder`; with `onlyName` not empty, of that one entry.
@@ -128,8 +123,7 @@ DirResult RunDir(const ParsedCommand& command) {
     if (resolved.dosError == 0) {
         // The folder exists, the name in it does not: DOS shows the folder.
         const std::string parent = ParentOf(resolved.hostPath);
-        struct stat st {};
-        if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) AddHeader(result.output, parent, LocateHostFolder(parent, drive));
+        if (platform::LookUpHostPath(parent).isFolder) AddHeader(result.output, parent, LocateHostFolder(parent, drive));
     }
     AddLine(result.output, "File not found");
     return result;

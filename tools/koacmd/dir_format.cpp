@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/local_time.h"
+
 namespace koacmd {
 
 namespace {
@@ -23,14 +25,14 @@ std::string LeftAligned(std::string_view text, size_t width) {
 }  // namespace
 
 DosStamp StampFromTime(std::time_t time) {
-    std::tm local{};
     DosStamp stamp;
-    if (::localtime_r(&time, &local) == nullptr) return stamp;
-    stamp.year = local.tm_year + 1900;
-    stamp.month = local.tm_mon + 1;
-    stamp.day = local.tm_mday;
-    stamp.hour = local.tm_hour;
-    stamp.minute = local.tm_min;
+    const std::optional<platform::LocalTime> local = platform::LocalTimeOf(time);
+    if (!local) return stamp;
+    stamp.year = local->year;
+    stamp.month = local->month;
+    stamp.day = local->day;
+    stamp.hour = local->hour;
+    stamp.minute = local->minute;
     return stamp;
 }
 
