@@ -35,6 +35,11 @@ enum class OpenMode {
 // followed. The file never becomes the controlling terminal.
 RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode);
 
+// Opens (and makes when missing) the host path `hostPath` for output, any
+// kind of file, cut to nothing first or, with `append`, written at its end;
+// kNoHandle (errno tells why) when it cannot be opened.
+HostHandle OpenForOutput(const std::string& hostPath, bool append);
+
 // A regular file opened for reading, read through one buffer, as raw bytes
 // or as text lines (or both).
 //

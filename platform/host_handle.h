@@ -15,8 +15,9 @@ inline constexpr HostHandle kStandardInput = 0;
 inline constexpr HostHandle kStandardOutput = 1;
 inline constexpr HostHandle kStandardError = 2;
 
-// Closes an open handle; kNoHandle is ignored.
-void CloseHandle(HostHandle handle);
+// Closes an open handle; kNoHandle is ignored. False when the close failed
+// (errno tells why): data written before may not have reached the file.
+bool CloseHandle(HostHandle handle);
 
 // Whether the handle is a terminal (a console on hosts that call it so).
 bool IsTerminal(HostHandle handle);

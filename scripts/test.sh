@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, and runs every test:
+# The test command: checks the host boundary (scripts/check_host_boundary.sh),
+# installs what is missing, builds, and runs every test:
 # the unit and end-to-end tests (plain and under ASan + UBSan), then the
 # fuzz targets over their corpora and for a short bounded time; then the
 # Debian package (scripts/check_package.sh).
@@ -8,6 +9,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cd "$KOA_ROOT"
 
 status=0
+# No POSIX outside the POSIX backend (and the POSIX-only tests).
+bash scripts/check_host_boundary.sh || status=1
+
 koa_build ci
 ctest --preset ci -j "$(nproc)" || status=1
 

@@ -51,6 +51,15 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
     return result;
 }
 
+HostHandle OpenForOutput(const std::string& hostPath, bool append) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 int DeleteHostFile(const std::string& hostPath) {
     if (::unlink(hostPath.c_str()) == 0) return 0;
     return DosErrorFromErrno(errno);

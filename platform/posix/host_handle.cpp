@@ -4,9 +4,7 @@
 
 namespace platform {
 
-void CloseHandle(HostHandle handle) {
-    if (handle >= 0) ::close(handle);
-}
+bool CloseHandle(HostHandle handle) { return handle < 0 || ::close(handle) == 0; }
 
 bool IsTerminal(HostHandle handle) { return ::isatty(handle) == 1; }
 

@@ -28,7 +28,7 @@
 #include "platform/screen_model.h"
 #include "platform/serial_port.h"
 #include "tests/importer/support_pelk.h"
-#include "tests/tools/test_amigasend_child.h"
+#include "tests/tools/posix/test_amigasend_child.h"
 
 using namespace pelk;
 

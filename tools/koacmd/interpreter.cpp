@@ -3,10 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/text_writer.h"
 #include "tools/koacmd/command_line.h"
@@ -27,12 +26,7 @@ int OpenTarget(const std::string& target, bool append) {
     if (target.empty()) return -1;
     const platform::ResolvedPath resolved = platform::ResolveDosPath(target);
     if (resolved.dosError != 0 || resolved.isFolder) return -1;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
-    int fd;
-    do {
-        fd = ::open(resolved.hostPath.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return platform::OpenForOutput(resolved.hostPath, append);
 }
 
 }  // namespace
@@ -57,7 +51,7 @@ int RunCommandText(std::string_view commandText, int outputFd, int errorFd) {
     const DirResult result = RunDir(command);
     bool written = platform::WriteAll(targetFd, result.output);
     int writeError = written ? 0 : errno;
-    if (command.redirected && ::close(targetFd) != 0 && written) {
+    if (command.redirected && !platform::CloseHandle(targetFd) && written) {
         written = false;
         writeError = errno;
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
-#include "tests/tools/test_amigasend_child.h"
+#include "tests/tools/posix/test_amigasend_child.h"
 #include "tools/amigasend/sender.h"
 
 namespace {

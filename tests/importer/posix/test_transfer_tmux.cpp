@@ -11,7 +11,7 @@
 #include "tests/importer/support_pelk_window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
-#include "tests/tools/test_amigasend_child.h"
+#include "tests/tools/posix/test_amigasend_child.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The host boundary check judges a scratch copy of the tree: the copy passes
+# as it is; a POSIX header or call planted in a product file, a portable
+# test or a listed file's cure each make it fail; the same in the POSIX
+# backend or a POSIX-only test does not.
+set -uo pipefail
+source_root=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+# The copy holds what the check reads: the sources, the script and its list.
+copy_tree() {
+    rm -rf "$scratch/tree"
+    mkdir -p "$scratch/tree"
+    (cd "$source_root" && find . \( -path ./build\* -o -path ./.git \) -prune -o -type f \
+        \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' -o -name '*.hpp' -o -name '*.in' -o -path ./scripts/\* \) -print0 |
+        tar --null -T - -cf -) | (cd "$scratch/tree" && tar -xf -)
+}
+
+expect() {  # expect <pass|fail> <what>
+    local got=pass
+    bash "$scratch/tree/scripts/check_host_boundary.sh" "$scratch/tree" > "$scratch/out" 2>&1 || got=fail
+    if [ "$got" != "$1" ]; then
+        echo "FAILED: $2: the check should $1 but did $got"
+        cat "$scratch/out"
+        failures=$((failures + 1))
+    else
+        echo "ok: $2"
+    fi
+}
+
+plant() {  # plant <file> <line>
+    mkdir -p "$(dirname "$scratch/tree/$1")"
+    printf '%s\n' "$2" >> "$scratch/tree/$1"
+}
+
+copy_tree
+expect pass "the tree as it is"
+
+while IFS='|' read -r verdict file line; do
+    copy_tree
+    plant "$file" "$line"
+    expect "$verdict" "$file gets '$line'"
+done <<'CASES'
+fail|viewer/planted.cpp|#include <unistd.h>
+fail|viewer/zol_run.cpp|#include <sys/stat.h>
+fail|importer/planted.h|#  include <termios.h>
+fail|platform/planted.cpp|#include <linux/serial.h>
+fail|platform/colours.cpp|#include <ext/stdio_filebuf.h>
+fail|tools/koacmd/planted.cpp|#include <dirent.h>
+fail|imagemaker/planted.cpp|#include <signal.h>
+fail|cmake/planted.h.in|#include <poll.h>
+fail|tests/platform/test_planted.cpp|#include <fcntl.h>
+fail|viewer/planted.cpp|int f() { return ::isatty(1); }
+fail|viewer/planted.cpp|void f(int fd) { close(fd); }
+fail|platform/planted.cpp|void f(const char* p) { ::unlink(p); }
+pass|platform/posix/planted.cpp|#include <unistd.h>
+pass|tests/platform/posix/test_planted.cpp|#include <pty.h>
+pass|tools/amigasend/planted.cpp|#include <termios.h>
+pass|viewer/planted.cpp|#include <csignal>
+pass|viewer/planted.cpp|void f(std::ostream& out) { out.write("x", 1); file.close(); fs::rename(a, b); }
+pass|viewer/planted.cpp|// the folder is read (readdir) and closed (::close(fd))
+CASES
+
+# A listed file that has been mended must come off the list.
+copy_tree
+echo "viewer/zol_run.cpp" >> "$scratch/tree/scripts/host_boundary_pending.txt"
+expect fail "a clean file on the pending list"
+
+# A file on the pending list may keep its host calls until it is moved.
+copy_tree
+plant viewer/zol_run.cpp "#include <unistd.h>"
+echo "viewer/zol_run.cpp" >> "$scratch/tree/scripts/host_boundary_pending.txt"
+expect pass "a listed file with a host call"
+
+[ "$failures" -eq 0 ]
