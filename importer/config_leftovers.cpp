@@ -1,12 +1,10 @@
 #include "importer/config_leftovers.h"
 
-#include <cerrno>
 #include <climits>
-#include <csignal>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "platform/dos_folder.h"
 
 namespace pelk {
 
@@ -31,17 +29,13 @@ bool TakeNumber(std::string_view& text, unsigned long long& value) {
     return true;
 }
 
-// Whether the process `pid` exists: it can be signalled, or it exists but
-// belongs to another user.
-bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
 }  // namespace
 
-std::string TemporaryConfigName(pid_t pid, unsigned serial) {
+std::string TemporaryConfigName(platform::ProcessId pid, unsigned serial) {
     return std::string(kPrefix) + std::to_string(pid) + "." + std::to_string(serial) + std::string(kSuffix);
 }
 
-bool IsTemporaryConfigName(std::string_view name, pid_t& pid) {
+bool IsTemporaryConfigName(std::string_view name, platform::ProcessId& pid) {
     if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
     name.remove_prefix(kPrefix.size());
     name.remove_suffix(kSuffix.size());
@@ -51,32 +45,26 @@ bool IsTemporaryConfigName(std::string_view name, pid_t& pid) {
     name.remove_prefix(1);
     if (!TakeNumber(name, serial) || !name.empty()) return false;
     if (process > static_cast<unsigned long long>(INT_MAX) || serial > UINT_MAX) return false;
-    pid = static_cast<pid_t>(process);
+    pid = static_cast<platform::ProcessId>(process);
     return true;
 }
 
 void RemoveLeftoverConfigFiles(const std::string& folder) {
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return;
-    DIR* entries = ::fdopendir(folderFd);
-    if (entries == nullptr) {
-        ::close(folderFd);
-        return;
-    }
-    const pid_t self = ::getpid();
-    while (const dirent* entry = ::readdir(entries)) {
-        pid_t pid = 0;
-        if (!IsTemporaryConfigName(entry->d_name, pid)) continue;
+    platform::DosFolder entries(folder);
+    const std::vector<std::string>* names = nullptr;
+    if (!entries.Names(names)) return;
+    const platform::ProcessId self = platform::OwnProcessId();
+    for (const std::string& name : *names) {
+        platform::ProcessId pid = 0;
+        if (!IsTemporaryConfigName(name, pid)) continue;
         // A file of this process's number is an earlier process's: this one
         // has saved nothing yet.
-        if (pid != self && ProcessExists(pid)) continue;
-        struct stat st {};
-        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (pid != self && platform::ProcessExists(pid)) continue;
+        if (!entries.IsPlainFile(name)) continue;
         // Whatever the name stands for by now, only a name goes: never a
         // folder (that fails) and never what a link leads to.
-        ::unlinkat(folderFd, entry->d_name, 0);
+        entries.DeleteEntry(name);
     }
-    ::closedir(entries);
 }
 
 }  // namespace pelk

@@ -5,16 +5,17 @@
 
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+
+#include "platform/child_process.h"
 
 namespace pelk {
 
 // The name of the `serial`th temporary file of the process `pid`.
-std::string TemporaryConfigName(pid_t pid, unsigned serial);
+std::string TemporaryConfigName(platform::ProcessId pid, unsigned serial);
 
 // Whether `name` is a temporary file name of that form exactly (decimal
 // numbers without leading zeros); the process id goes to `pid`.
-bool IsTemporaryConfigName(std::string_view name, pid_t& pid);
+bool IsTemporaryConfigName(std::string_view name, platform::ProcessId& pid);
 
 // Removes from `folder` the temporary files that no running process is
 // writing: regular files of that name whose process no longer exists (or is

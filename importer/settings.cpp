@@ -82,7 +82,7 @@ ReplacedFile CheckReplaceable(const platform::ScreenConsole& console, const std:
 int CreateUniqueFile(const std::string& folder, std::string& path) {
     static unsigned serial = 0;
     for (int attempt = 0;; ++attempt) {
-        path = platform::JoinHostPath(folder, TemporaryConfigName(::getpid(), ++serial));
+        path = platform::JoinHostPath(folder, TemporaryConfigName(platform::OwnProcessId(), ++serial));
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST || attempt >= 1000) return fd;
     }

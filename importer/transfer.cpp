@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
 
 #include "importer/banner.h"
 #include "importer/image_check.h"

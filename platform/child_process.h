@@ -1,6 +1,7 @@
 // Running the command interpreter as a child process and waiting for it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -23,5 +24,14 @@ ChildOutcome RunCommandInterpreter(const std::string& program, const std::string
 
 // The folder that holds the running program's own binary ("" if unknown).
 std::string OwnBinaryFolder();
+
+// A process's number as the host gives it.
+using ProcessId = std::int64_t;
+
+// This process's number.
+ProcessId OwnProcessId();
+
+// Whether the process `pid` exists (also one of another user).
+bool ProcessExists(ProcessId pid);
 
 }  // namespace platform

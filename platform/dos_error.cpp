@@ -26,6 +26,8 @@ int DosErrorFromErrno(int hostError, bool pathFolderMissing, bool reading) {
     }
 }
 
+HostError HostErrorOf(int hostError) { return {DosErrorFromErrno(hostError), hostError}; }
+
 const char* DosErrorText(int dosError) {
     switch (dosError) {
     case kDosFileNotFound: return "File not found";

@@ -40,6 +40,11 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode);
 // kNoHandle (errno tells why) when it cannot be opened.
 HostHandle OpenForOutput(const std::string& hostPath, bool append);
 
+// Creates the host path `hostPath` as a new, empty file that only the user
+// may read and write; an existing entry of that name (a link too) is left
+// alone and refused with EEXIST as the reason.
+HostError CreateExclusiveFile(const std::string& hostPath);
+
 // A regular file opened for reading, read through one buffer, as raw bytes
 // or as text lines (or both).
 //

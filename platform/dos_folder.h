@@ -71,6 +71,12 @@ public:
     const std::string& HostFolder() const { return folder_; }
     // The host folder joined with `entryName`.
     std::string Join(std::string_view entryName) const;
+    // Whether the entry named exactly `hostName` is a regular file itself
+    // (a link to one is not).
+    bool IsPlainFile(std::string_view hostName) const;
+    // Deletes the entry named exactly `hostName` (never a folder, and never
+    // what a link leads to); 0 or the DOS error number.
+    int DeleteEntry(std::string_view hostName) const;
 
     // The host name of the entry that the DOS name `name` means: `name`
     // itself when it exists, otherwise the first case-insensitive match in

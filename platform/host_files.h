@@ -25,4 +25,11 @@ std::uint64_t VolumeIdOf(const std::string& hostPath);
 // `hostPath`, or nothing when the host cannot tell.
 std::optional<std::uint64_t> FreeBytesOf(const std::string& hostPath);
 
+// The size in bytes of the file at `hostPath` (links followed), or nothing
+// when it cannot be looked at.
+std::optional<std::uint64_t> FileSizeOf(const std::string& hostPath);
+
+// The largest file this process may write, or nothing when there is no limit.
+std::optional<std::uint64_t> FileSizeLimit();
+
 }  // namespace platform

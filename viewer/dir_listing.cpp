@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <random>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "platform/ascii_case.h"
 #include "platform/child_process.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/host_files.h"
 #include "platform/key_pause.h"
 #include "platform/signals.h"
 #include "tools/koacmd/exit_codes.h"
@@ -36,7 +32,7 @@ std::string EnvironmentValue(const char* name) {
 // An 8.3 name that is new in its folder: "ZOL" + five letters or digits + ".TMP".
 std::string RandomTempName() {
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    static std::mt19937 generator{std::random_device{}() ^ static_cast<unsigned>(platform::OwnProcessId())};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
     std::string name = "ZOL";
     for (int i = 0; i < 5; ++i) name += kChars[pick(generator)];
@@ -79,15 +75,11 @@ public:
             // that no way out leaves it behind.
             hostPath_ = platform::JoinHostPath(folder.hostPath, name);
             removal_.Set(hostPath_);
-            const int fd = ::open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            const int openError = errno;
-            if (fd >= 0) {
-                ::close(fd);
-                return DosName(name);
-            }
+            const platform::HostError error = platform::CreateExclusiveFile(hostPath_);
+            if (!error) return DosName(name);
             removal_.Set({});  // someone else's file, or none
             hostPath_.clear();
-            if (openError != EEXIST) throw FatalError{platform::DosErrorText(platform::DosErrorFromErrno(openError))};
+            if (error.reason != EEXIST) throw FatalError{platform::DosErrorText(error.dos)};
         }
         throw FatalError{platform::DosErrorText(platform::kDosAccessDenied)};
     }
@@ -111,8 +103,7 @@ private:
 
 // True when the file system that holds `hostPath` has no room left.
 bool NoRoomLeft(const std::string& hostPath) {
-    struct statvfs space {};
-    return ::statvfs(hostPath.c_str(), &space) == 0 && space.f_bavail == 0;
+    return platform::FreeBytesOf(hostPath) == std::optional<std::uint64_t>{0};
 }
 
 // How the interpreter ended decides whether its output is a listing. One
@@ -129,16 +120,14 @@ void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::strin
     if (outcome.endSignal != 0) throw FatalError{kIllegalFunctionCall};
     if (outcome.exitCode == koacmd::kExitListed) return;
     if (outcome.exitCode == koacmd::kExitNotUnderstood) throw FatalError{kIllegalFunctionCall};
-    struct stat written {};
-    if (::stat(hostPath.c_str(), &written) != 0) return;  // reading it says what is wrong
+    const std::optional<std::uint64_t> written = platform::FileSizeOf(hostPath);
+    if (!written) return;  // reading it says what is wrong
     const char* const diskFull = platform::DosErrorText(platform::kDosDiskFull);
     if (outcome.exitCode == koacmd::kExitOutputFailed) {
-        throw FatalError{written.st_size > 0 || NoRoomLeft(hostPath) ? diskFull : kIllegalFunctionCall};
+        throw FatalError{*written > 0 || NoRoomLeft(hostPath) ? diskFull : kIllegalFunctionCall};
     }
-    if (written.st_size == 0) throw FatalError{kIllegalFunctionCall};
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<rlim_t>(written.st_size) >= limit.rlim_cur) {
+    if (*written == 0) throw FatalError{kIllegalFunctionCall};
+    if (const std::optional<std::uint64_t> limit = platform::FileSizeLimit(); limit && *written >= *limit) {
         throw FatalError{diskFull};
     }
 }

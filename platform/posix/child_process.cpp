@@ -110,4 +110,10 @@ std::string OwnBinaryFolder() {
     return slash == std::string::npos ? std::string() : binary.substr(0, slash == 0 ? 1 : slash);
 }
 
+ProcessId OwnProcessId() { return ::getpid(); }
+
+bool ProcessExists(ProcessId pid) {
+    return pid > 0 && pid <= INT_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
 }  // namespace platform

@@ -60,6 +60,13 @@ HostHandle OpenForOutput(const std::string& hostPath, bool append) {
     return fd;
 }
 
+HostError CreateExclusiveFile(const std::string& hostPath) {
+    const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return HostErrorOf(errno);
+    ::close(fd);
+    return {};
+}
+
 int DeleteHostFile(const std::string& hostPath) {
     if (::unlink(hostPath.c_str()) == 0) return 0;
     return DosErrorFromErrno(errno);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/ascii_case.h"
+#include "platform/dos_error.h"
 
 namespace platform {
 
@@ -65,6 +66,20 @@ DosFolder::DosFolder(std::string hostFolder) : folder_(std::move(hostFolder)) {
 
 DosFolder::~DosFolder() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+bool DosFolder::IsPlainFile(std::string_view hostName) const {
+    if (!UsableName(hostName) || fd_ < 0) return false;
+    const std::string name(hostName);
+    struct stat st {};
+    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+int DosFolder::DeleteEntry(std::string_view hostName) const {
+    if (!UsableName(hostName)) return kDosFileNotFound;
+    if (fd_ < 0) return DosErrorFromErrno(openError_);
+    const std::string name(hostName);
+    return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : DosErrorFromErrno(errno);
 }
 
 bool DosFolder::List() {
