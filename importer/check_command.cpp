@@ -4,14 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "importer/disk_listing.h"
 #include "importer/image_check.h"
+#include "platform/dos_file.h"
+#include "platform/page_buffer.h"
 #include "platform/shown_name.h"
 #include "platform/whole_io.h"
 
@@ -23,15 +21,13 @@ constexpr std::size_t kBatchBytes = 65536;
 
 // An open file descriptor, closed on every way out.
 struct FileHandle {
-    int fd = -1;
-    ~FileHandle() {
-        if (fd >= 0) ::close(fd);
-    }
+    platform::HostHandle fd = platform::kNoHandle;
+    ~FileHandle() { platform::CloseHandle(fd); }
 };
 
 // Reads `count` bytes or up to the end; false with errno set on a failure.
-bool ReadBatch(int fd, unsigned char* to, std::size_t count, std::size_t& got) {
-    const ssize_t n = platform::ReadAll(fd, to, count);
+bool ReadBatch(platform::HostHandle fd, unsigned char* to, std::size_t count, std::size_t& got) {
+    const std::ptrdiff_t n = platform::ReadAll(fd, to, count);
     got = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n >= 0;
 }
@@ -39,27 +35,11 @@ bool ReadBatch(int fd, unsigned char* to, std::size_t count, std::size_t& got) {
 // Room for a whole file, its pages given by the system in one go: a fault
 // for each of a floppy's 440 pages on first touch would cost about as much
 // as the whole check.
-class WholeBuffer {
-public:
-    explicit WholeBuffer(std::size_t size) : size_(size) {
-        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        data_ = at == MAP_FAILED ? nullptr : static_cast<unsigned char*>(at);
-    }
-    ~WholeBuffer() {
-        if (data_ != nullptr) ::munmap(data_, size_);
-    }
-    WholeBuffer(const WholeBuffer&) = delete;
-    WholeBuffer& operator=(const WholeBuffer&) = delete;
-    unsigned char* Data() const { return data_; }  // null when there was no room (errno says why)
-
-private:
-    std::size_t size_;
-    unsigned char* data_ = nullptr;
-};
+using WholeBuffer = platform::PageBuffer;
 
 // Feeds the rest of the file to `checker` in batches; false with `reason`
 // filled when it cannot be read.
-bool ReadOn(int fd, ImageChecker& checker, ImageReport& report, std::string& reason) {
+bool ReadOn(platform::HostHandle fd, ImageChecker& checker, ImageReport& report, std::string& reason) {
     std::vector<unsigned char> batch(kBatchBytes);
     for (;;) {
         std::size_t got = 0;
@@ -78,25 +58,21 @@ bool ReadOn(int fd, ImageChecker& checker, ImageReport& report, std::string& rea
 bool CheckFile(const std::string& path, ImageReport& report, std::string& reason) {
     FileHandle file;
     // Not blocking: a FIFO or a device must not hold the check.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat facts {};
-    if (::fstat(file.fd, &facts) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(facts.st_mode)) {
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(path, platform::OpenMode::Read);
+    file.fd = opened.fd;
+    if (opened.isFolder) {
         reason = std::strerror(EISDIR);
         return false;
     }
-    if (!S_ISREG(facts.st_mode)) {
+    if (opened.notRegular) {
         reason = "not a regular file";
         return false;
     }
-    const auto size = static_cast<std::uint64_t>(facts.st_size);
+    if (file.fd < 0) {
+        reason = std::strerror(opened.hostError);
+        return false;
+    }
+    const std::uint64_t size = opened.size;
     if (size <= kAdfSizeHD) {
         // A file no larger than a floppy is read whole into one buffer and
         // checked where it lies. One byte more than its size is asked for,

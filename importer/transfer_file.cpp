@@ -3,11 +3,8 @@
 #include "importer/transfer_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "importer/fatal_error.h"
 #include "platform/dos_file.h"
@@ -46,10 +43,8 @@ int CreateOutputFile(const std::string& name) {
     if (created.fd >= 0 || created.hostError != EEXIST) return created.fd;
     const platform::RegularFileOpen opened = platform::OpenRegularFile(path.hostPath, platform::OpenMode::Write);
     if (opened.fd < 0) return -1;
-    struct stat facts {};
-    if (::fstat(opened.fd, &facts) != 0 || (facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        ::ftruncate(opened.fd, 0) != 0) {
-        ::close(opened.fd);
+    if (opened.readOnly || platform::CutToNothing(opened.fd)) {
+        platform::CloseHandle(opened.fd);
         return -1;
     }
     return opened.fd;
@@ -100,7 +95,7 @@ void CloseOutputFile(const platform::ScreenConsole& console, PelkState& state) {
     if (state.outputFile < 0) return;
     const int fd = state.outputFile;
     state.outputFile = -1;
-    if (::close(fd) != 0 && errno != EINTR) FatalStop(console, platform::DosErrorFromErrno(errno));
+    if (!platform::CloseHandle(fd)) FatalStop(console, platform::DosErrorFromErrno(errno));
 }
 
 void FileError(platform::ScreenConsole& console, int column) {

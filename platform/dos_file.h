@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct RegularFileOpen {
     int dosError = 0;           // 0, or the DOS number of the refusal
     int hostError = 0;          // the host error (errno) of a failed open; 0 when the open worked
     bool notRegular = false;    // refused: a folder, FIFO, device or socket
+    bool isFolder = false;      // ... and it is a folder
+    std::uint64_t size = 0;     // the size of the opened file
+    bool readOnly = false;      // nobody may write to it (DOS's read-only attribute)
 };
 
 // How a file is opened.
@@ -34,6 +38,9 @@ enum class OpenMode {
 // device or socket also with access denied, `notRegular` set). Links are
 // followed. The file never becomes the controlling terminal.
 RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode);
+
+// Cuts the open file to nothing.
+HostError CutToNothing(HostHandle handle);
 
 // Opens (and makes when missing) the host path `hostPath` for output, any
 // kind of file, cut to nothing first or, with `append`, written at its end;

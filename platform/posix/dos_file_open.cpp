@@ -2,6 +2,7 @@
 #include "platform/dos_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
     }
     if (!S_ISREG(st.st_mode)) {
         result.notRegular = true;
+        result.isFolder = S_ISDIR(st.st_mode);
         result.dosError = kDosAccessDenied;
         ::close(fd);
         return result;
@@ -48,8 +50,12 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
     const int fileFlags = ::fcntl(fd, F_GETFL);
     if (fileFlags >= 0) ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
     result.fd = fd;
+    result.size = static_cast<std::uint64_t>(st.st_size);
+    result.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return result;
 }
+
+HostError CutToNothing(HostHandle handle) { return ::ftruncate(handle, 0) == 0 ? HostError{} : HostErrorOf(errno); }
 
 HostHandle OpenForOutput(const std::string& hostPath, bool append) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
