@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "importer/config_leftovers.h"
 #include "importer/fatal_error.h"
@@ -43,9 +40,7 @@ std::string FolderOf(const std::string& hostPath) {
 // What a file that is to be replaced was, for its successor.
 struct ReplacedFile {
     bool present = false;
-    mode_t mode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
+    platform::FileRights rights;
 };
 
 // Opens the file that is about to be replaced or deleted for writing, without
@@ -63,28 +58,22 @@ ReplacedFile CheckReplaceable(const platform::ScreenConsole& console, const std:
         if (opened.hostError == ENXIO) FatalStop(console, platform::kDosAccessDenied);
         FatalStop(console, opened.dosError);
     }
-    struct stat st {};
-    const bool known = ::fstat(opened.fd, &st) == 0;
-    const int error = errno;
-    ::close(opened.fd);
-    if (!known) FatalStop(console, platform::DosErrorFromErrno(error));
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FatalStop(console, platform::kDosAccessDenied);
+    platform::CloseHandle(opened.fd);
+    if (opened.readOnly) FatalStop(console, platform::kDosAccessDenied);
     facts.present = true;
-    facts.mode = st.st_mode & 07777;
-    facts.owner = st.st_uid;
-    facts.group = st.st_gid;
+    facts.rights = opened.rights;
     return facts;
 }
 
 // Creates a new file of a name that no other file in `folder` has, for
-// writing; its host path goes to `path`. -1 with errno set when the folder
-// refuses it.
-int CreateUniqueFile(const std::string& folder, std::string& path) {
+// writing; its host path goes to `path`. What the folder said when it
+// refuses it (no handle then).
+platform::RegularFileOpen CreateUniqueFile(const std::string& folder, std::string& path) {
     static unsigned serial = 0;
     for (int attempt = 0;; ++attempt) {
         path = platform::JoinHostPath(folder, TemporaryConfigName(platform::OwnProcessId(), ++serial));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt >= 1000) return fd;
+        const platform::RegularFileOpen created = platform::OpenRegularFile(path, platform::OpenMode::CreateNew);
+        if (created.fd >= 0 || created.hostError != EEXIST || attempt >= 1000) return created;
     }
 }
 
@@ -96,14 +85,14 @@ int CreateUniqueFile(const std::string& folder, std::string& path) {
 void RewriteInPlace(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes) {
     const platform::RegularFileOpen opened = platform::OpenRegularFile(target, platform::OpenMode::Write);
     if (opened.fd < 0) FatalStop(console, opened.dosError);
-    const auto fail = [&](int error) {
-        ::close(opened.fd);
-        FatalStop(console, platform::DosErrorFromErrno(error));
+    const auto fail = [&](int dosError) {
+        platform::CloseHandle(opened.fd);
+        FatalStop(console, dosError);
     };
-    if (!platform::WriteAll(opened.fd, bytes)) fail(errno);
-    if (::ftruncate(opened.fd, static_cast<off_t>(bytes.size())) != 0) fail(errno);
-    if (::fsync(opened.fd) != 0) fail(errno);
-    if (::close(opened.fd) != 0) FatalStop(console, platform::DosErrorFromErrno(errno));
+    if (!platform::WriteAll(opened.fd, bytes)) fail(platform::DosErrorFromErrno(errno));
+    if (const platform::HostError error = platform::CutToLength(opened.fd, bytes.size())) fail(error.dos);
+    if (const platform::HostError error = platform::SyncToDisk(opened.fd)) fail(error.dos);
+    if (const platform::HostError error = platform::CloseWritten(opened.fd)) FatalStop(console, error.dos);
 }
 
 // Puts `bytes` in place of the file `target` (or as a new file): they are
@@ -111,58 +100,48 @@ void RewriteInPlace(const platform::ScreenConsole& console, const std::string& t
 // file is renamed over the target, so that the target holds either its old
 // bytes or all of the new ones. A failure removes the new file and is a
 // fatal error (101 for a write that falls short); the target stays as it was.
-// False, with nothing changed and errno set, when the user may not make a
-// new file in the folder.
-bool ReplaceFile(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes, const ReplacedFile& old) {
+// The refusal, with nothing changed, when the user may not make a new file
+// in the folder; no error when the file was replaced.
+platform::HostError ReplaceFile(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes,
+                                const ReplacedFile& old) {
     std::string temporary;
-    const int fd = CreateUniqueFile(FolderOf(target), temporary);
+    const platform::RegularFileOpen created = CreateUniqueFile(FolderOf(target), temporary);
+    const int fd = created.fd;
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM) return false;
-        FatalStop(console, platform::DosErrorFromErrno(errno));
+        if (created.hostError == EACCES || created.hostError == EPERM) return {created.dosError, created.hostError};
+        FatalStop(console, created.dosError);
     }
     const auto fail = [&](int dosError) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+        platform::CloseHandle(fd);
+        platform::DeleteHostFile(temporary);
         FatalStop(console, dosError);
     };
     if (old.present) {
         // The new file is what the old one was: its permissions and, where
         // the host allows, its owner.
-        if (::fchown(fd, old.owner, old.group) != 0) {
-            // Only root may give a file away; the file stays the user's.
-        }
-        if (::fchmod(fd, old.mode) != 0) fail(platform::DosErrorFromErrno(errno));
+        if (const platform::HostError error = platform::GiveRights(fd, old.rights)) fail(error.dos);
     }
     if (!platform::WriteAll(fd, bytes)) fail(platform::DosErrorFromErrno(errno));
-    if (::fsync(fd) != 0) fail(platform::DosErrorFromErrno(errno));
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FatalStop(console, platform::DosErrorFromErrno(error));
+    if (const platform::HostError error = platform::SyncToDisk(fd)) fail(error.dos);
+    if (const platform::HostError error = platform::CloseWritten(fd)) {
+        platform::DeleteHostFile(temporary);
+        FatalStop(console, error.dos);
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FatalStop(console, platform::DosErrorFromErrno(error));
+    if (const platform::HostError error = platform::RenameHostFile(temporary, target)) {
+        platform::DeleteHostFile(temporary);
+        FatalStop(console, error.dos);
     }
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
+    platform::SyncFolder(FolderOf(target));
+    return {};
 }
 
 // The file a write to `hostPath` would change: the file a link leads to
 // (so that a linked configuration file is replaced where it lies), or the
 // path itself.
 std::string FileBehind(const std::string& hostPath) {
-    char* real = ::realpath(hostPath.c_str(), nullptr);
-    if (real == nullptr) return hostPath;
-    std::string path(real);
-    std::free(real);
-    return path;
+    std::string path = platform::FileBehind(hostPath);
+    return path.empty() ? hostPath : path;
 }
 
 // Writes `bytes` as the configuration file of `folder`. `keepName`: an
@@ -172,7 +151,7 @@ void WriteConfigFile(const platform::ScreenConsole& console, const std::string& 
     const platform::ResolvedPath found = LookUpConfig(console, folder);
     const std::string asWritten = platform::JoinHostPath(FolderOf(found.hostPath), kConfigName);
     if (!found.exists) {
-        if (!ReplaceFile(console, asWritten, bytes, ReplacedFile{})) FatalStop(console, platform::DosErrorFromErrno(errno));
+        if (const platform::HostError refused = ReplaceFile(console, asWritten, bytes, ReplacedFile{})) FatalStop(console, refused.dos);
         return;
     }
     const ReplacedFile old = CheckReplaceable(console, found.hostPath);
@@ -180,14 +159,14 @@ void WriteConfigFile(const platform::ScreenConsole& console, const std::string& 
     // may write: the file is rewritten where it is, under its own name.
     const std::string existing = FileBehind(found.hostPath);
     if (keepName || found.hostPath == asWritten) {
-        if (!ReplaceFile(console, existing, bytes, old)) RewriteInPlace(console, existing, bytes);
+        if (ReplaceFile(console, existing, bytes, old)) RewriteInPlace(console, existing, bytes);
         return;
     }
-    if (!ReplaceFile(console, asWritten, bytes, old)) {
+    if (ReplaceFile(console, asWritten, bytes, old)) {
         RewriteInPlace(console, existing, bytes);
         return;
     }
-    if (::unlink(found.hostPath.c_str()) != 0) FatalStop(console, platform::DosErrorFromErrno(errno));
+    if (const int error = platform::DeleteHostFile(found.hostPath); error != 0) FatalStop(console, error);
 }
 
 // Writes the default file, then shows the default settings and waits for a key.

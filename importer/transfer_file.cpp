@@ -43,7 +43,7 @@ int CreateOutputFile(const std::string& name) {
     if (created.fd >= 0 || created.hostError != EEXIST) return created.fd;
     const platform::RegularFileOpen opened = platform::OpenRegularFile(path.hostPath, platform::OpenMode::Write);
     if (opened.fd < 0) return -1;
-    if (opened.readOnly || platform::CutToNothing(opened.fd)) {
+    if (opened.readOnly || platform::CutToLength(opened.fd, 0)) {
         platform::CloseHandle(opened.fd);
         return -1;
     }

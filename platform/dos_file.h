@@ -14,6 +14,14 @@
 
 namespace platform {
 
+// Who owns a file and who may read, write and run it, as the host keeps
+// it; handed from a file to the one that takes its place.
+struct FileRights {
+    std::uint32_t permissions = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+};
+
 // What opening a file that must be a regular file gave.
 struct RegularFileOpen {
     HostHandle fd = kNoHandle;  // open (blocking, not inherited) or kNoHandle
@@ -23,6 +31,7 @@ struct RegularFileOpen {
     bool isFolder = false;      // ... and it is a folder
     std::uint64_t size = 0;     // the size of the opened file
     bool readOnly = false;      // nobody may write to it (DOS's read-only attribute)
+    FileRights rights;          // who owns it and may use it
 };
 
 // How a file is opened.
@@ -39,8 +48,30 @@ enum class OpenMode {
 // followed. The file never becomes the controlling terminal.
 RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode);
 
-// Cuts the open file to nothing.
-HostError CutToNothing(HostHandle handle);
+// Cuts the open file to `length` bytes.
+HostError CutToLength(HostHandle handle, std::uint64_t length);
+
+// Gives the open file `rights`: the permissions must take; the owner only
+// where the host lets this user give a file away.
+HostError GiveRights(HostHandle handle, const FileRights& rights);
+
+// Waits until what was written to the open file is on the disk.
+HostError SyncToDisk(HostHandle handle);
+
+// Closes the open file and makes sure that what was written reached it; the
+// handle is gone either way.
+HostError CloseWritten(HostHandle handle);
+
+// Renames `from` to `to`, replacing what `to` was in one step.
+HostError RenameHostFile(const std::string& from, const std::string& to);
+
+// Waits until the folder's entries (a rename, a new file) are on the disk;
+// a folder that cannot be opened is passed over.
+void SyncFolder(const std::string& hostFolder);
+
+// The file a write to `hostPath` would change: links followed, the full
+// path without "." or ".." parts; empty when the path leads nowhere.
+std::string FileBehind(const std::string& hostPath);
 
 // Opens (and makes when missing) the host path `hostPath` for output, any
 // kind of file, cut to nothing first or, with `append`, written at its end;

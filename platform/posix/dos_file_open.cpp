@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,10 +53,44 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
     result.fd = fd;
     result.size = static_cast<std::uint64_t>(st.st_size);
     result.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    result.rights = {static_cast<std::uint32_t>(st.st_mode & 07777), static_cast<std::uint32_t>(st.st_uid), static_cast<std::uint32_t>(st.st_gid)};
     return result;
 }
 
-HostError CutToNothing(HostHandle handle) { return ::ftruncate(handle, 0) == 0 ? HostError{} : HostErrorOf(errno); }
+HostError CutToLength(HostHandle handle, std::uint64_t length) {
+    return ::ftruncate(handle, static_cast<off_t>(length)) == 0 ? HostError{} : HostErrorOf(errno);
+}
+
+HostError GiveRights(HostHandle handle, const FileRights& rights) {
+    if (::fchown(handle, rights.owner, rights.group) != 0) {
+        // Only root may give a file away; the file stays the user's.
+    }
+    return ::fchmod(handle, static_cast<mode_t>(rights.permissions)) == 0 ? HostError{} : HostErrorOf(errno);
+}
+
+HostError SyncToDisk(HostHandle handle) { return ::fsync(handle) == 0 ? HostError{} : HostErrorOf(errno); }
+
+HostError CloseWritten(HostHandle handle) { return ::close(handle) == 0 ? HostError{} : HostErrorOf(errno); }
+
+HostError RenameHostFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? HostError{} : HostErrorOf(errno);
+}
+
+void SyncFolder(const std::string& hostFolder) {
+    const int folderFd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+std::string FileBehind(const std::string& hostPath) {
+    char* real = ::realpath(hostPath.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string path(real);
+    std::free(real);
+    return path;
+}
 
 HostHandle OpenForOutput(const std::string& hostPath, bool append) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
