@@ -1,11 +1,8 @@
 #include "imagemaker/image_file.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/child_process.h"
 #include "platform/dos_file.h"
 #include "platform/dos_folder.h"
 #include "platform/exit_hooks.h"
@@ -21,18 +18,15 @@ namespace {
 std::string pendingImage;
 
 void RemovePendingImage() {
-    if (!pendingImage.empty()) ::unlink(pendingImage.c_str());
+    if (!pendingImage.empty()) platform::DeleteHostFile(pendingImage);
     pendingImage.clear();
 }
 
 // The file a write to `path` would change: the file a link leads to, so
 // that a linked image is replaced where it lies; otherwise the path itself.
 std::string FileBehind(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string behind(real);
-    std::free(real);
-    return behind;
+    std::string behind = platform::FileBehind(path);
+    return behind.empty() ? path : behind;
 }
 
 // The folder part of a path ("." for a bare name).
@@ -48,31 +42,32 @@ std::string BaseNameOf(const std::string& path) {
 }
 
 // Creates a new file beside `target` under a name no other file has
-// (".<name>.<pid>.<n>.new"), for writing; -1 with errno when the folder
-// refuses it.
-int CreateBeside(const std::string& target, std::string& path) {
+// (".<name>.<pid>.<n>.new"), for writing (an existing entry of that name, a
+// link too, is never followed); no handle and the host's reason when the
+// folder refuses it.
+platform::RegularFileOpen CreateBeside(const std::string& target, std::string& path) {
     static unsigned serial = 0;
     const std::string folder = FolderOf(target);
-    const std::string prefix = "." + BaseNameOf(target) + "." + std::to_string(::getpid()) + ".";
+    const std::string prefix = "." + BaseNameOf(target) + "." + std::to_string(platform::OwnProcessId()) + ".";
     for (int attempt = 0;; ++attempt) {
         path = platform::JoinHostPath(folder, prefix + std::to_string(++serial) + ".new");
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt >= 1000) return fd;
+        const platform::RegularFileOpen created = platform::OpenRegularFile(path, platform::OpenMode::CreateNew);
+        if (created.fd >= 0 || created.hostError != EEXIST || attempt >= 1000) return created;
     }
 }
 
 // Gives `fd` the length `size` with one byte of 0 at its end, the only byte
 // written: the file stays sparse where the file system allows.
-bool WriteLastByte(int fd, std::int32_t size) {
-    const off_t lastByte = off_t{size} - 1;
-    return ::lseek(fd, lastByte, SEEK_SET) == lastByte && platform::WriteAll(fd, std::string_view("\0", 1));
+bool WriteLastByte(platform::HostHandle fd, std::int32_t size) {
+    const auto lastByte = static_cast<std::uint64_t>(size) - 1;
+    return !platform::SeekTo(fd, lastByte) && platform::WriteAll(fd, std::string_view("\0", 1));
 }
 
 // The image made where the old file lies, as the only way left when its
 // folder takes no new file: the old file is truncated and written anew.
-ImageResult MakeInPlace(int fd, std::int32_t size) {
-    bool written = ::ftruncate(fd, 0) == 0 && WriteLastByte(fd, size);
-    if (::close(fd) != 0) written = false;
+ImageResult MakeInPlace(platform::HostHandle fd, std::int32_t size) {
+    bool written = !platform::CutToLength(fd, 0) && WriteLastByte(fd, size);
+    if (platform::CloseWritten(fd)) written = false;
     return {written ? ImageOutcome::Made : ImageOutcome::WriteFailed, 0};
 }
 
@@ -89,23 +84,20 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
     // is refused before it is opened, as opening a device can act on it (a
     // serial line raises its modem lines); the open itself never waits (a
     // FIFO without a reader) and checks again what it opened.
-    struct stat existing {};
-    const bool present = ::stat(target.c_str(), &existing) == 0;
-    if (present && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) return {ImageOutcome::NotRegular, 0};
+    const platform::HostPathFacts existing = platform::LookUpHostPath(target);
+    const bool present = existing.exists;
+    if (present && !existing.isFile && !existing.isFolder) return {ImageOutcome::NotRegular, 0};
     // An existing file is replaced only when it could be written: a
     // read-only image, or a folder of that name, is refused as it stands.
-    int oldFd = -1;
+    platform::HostHandle oldFd = platform::kNoHandle;
+    platform::FileRights oldRights;
     if (present) {
         const platform::RegularFileOpen opened = platform::OpenRegularFile(target, platform::OpenMode::Write);
         // ENXIO: a FIFO without a reader, a socket or a device without a driver.
         if (opened.notRegular || opened.hostError == ENXIO) return {ImageOutcome::NotRegular, 0};
         if (opened.fd < 0) return {ImageOutcome::CannotCreate, opened.hostError};
-        if (::fstat(opened.fd, &existing) != 0) {
-            const int error = errno;
-            ::close(opened.fd);
-            return {ImageOutcome::CannotCreate, error};
-        }
         oldFd = opened.fd;
+        oldRights = opened.rights;
     }
 
     // The new image is made under a name of its own beside the old one and
@@ -113,21 +105,19 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
     // leaves the old image as it was.
     static const bool hookRegistered = (platform::RegisterExitHook(RemovePendingImage), true);
     (void)hookRegistered;
-    const int fd = CreateBeside(target, pendingImage);
+    const platform::RegularFileOpen created = CreateBeside(target, pendingImage);
+    const platform::HostHandle fd = created.fd;
     if (fd < 0) {
-        const int error = errno;
+        const int error = created.hostError;
         pendingImage.clear();
         if (oldFd >= 0) return MakeInPlace(oldFd, size);
         return {ImageOutcome::CannotCreate, error};
     }
     if (oldFd >= 0) {
-        ::close(oldFd);
+        platform::CloseHandle(oldFd);
         // The new image is what the old one was: its permissions and, where
         // the host allows, its owner (only root may give a file away).
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            // The file stays the user's.
-        }
-        if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+        if (platform::GiveRights(fd, oldRights)) {
             // The new image keeps the permissions a new file gets.
         }
     }
@@ -137,7 +127,7 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
     // making the file. What the rename guards against is a failure that
     // grenlo sees (a full disk, a file-size limit, a signal).
     bool written = WriteLastByte(fd, size);
-    if (::close(fd) != 0) written = false;
+    if (platform::CloseWritten(fd)) written = false;
     // A signal that came meanwhile ends the program here, and the clean-up
     // removes the new image; the old one is untouched.
     platform::ActOnSignals();
@@ -145,10 +135,9 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
         RemovePendingImage();
         return {ImageOutcome::WriteFailed, 0};
     }
-    if (::rename(pendingImage.c_str(), target.c_str()) != 0) {
-        const int error = errno;
+    if (const platform::HostError error = platform::RenameHostFile(pendingImage, target)) {
         RemovePendingImage();
-        return {ImageOutcome::CannotCreate, error};
+        return {ImageOutcome::CannotCreate, error.reason};
     }
     pendingImage.clear();
     return {ImageOutcome::Made, 0};

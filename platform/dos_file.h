@@ -51,6 +51,9 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode);
 // Cuts the open file to `length` bytes.
 HostError CutToLength(HostHandle handle, std::uint64_t length);
 
+// Puts the open file's write position at `offset`.
+HostError SeekTo(HostHandle handle, std::uint64_t offset);
+
 // Gives the open file `rights`: the permissions must take; the owner only
 // where the host lets this user give a file away.
 HostError GiveRights(HostHandle handle, const FileRights& rights);

@@ -44,6 +44,7 @@ std::string JoinHostPath(std::string_view folder, std::string_view name);
 struct HostPathFacts {
     bool exists = false;    // an entry (file, folder or other) is there
     bool isFolder = false;  // ... and it is a folder
+    bool isFile = false;    // ... or a regular file
     bool broken = false;    // missing because a part of the path is no folder, or the path is too long
 };
 HostPathFacts LookUpHostPath(const std::string& hostPath);

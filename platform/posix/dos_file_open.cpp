@@ -61,6 +61,11 @@ HostError CutToLength(HostHandle handle, std::uint64_t length) {
     return ::ftruncate(handle, static_cast<off_t>(length)) == 0 ? HostError{} : HostErrorOf(errno);
 }
 
+HostError SeekTo(HostHandle handle, std::uint64_t offset) {
+    const auto position = static_cast<off_t>(offset);
+    return ::lseek(handle, position, SEEK_SET) == position ? HostError{} : HostErrorOf(errno);
+}
+
 HostError GiveRights(HostHandle handle, const FileRights& rights) {
     if (::fchown(handle, rights.owner, rights.group) != 0) {
         // Only root may give a file away; the file stays the user's.

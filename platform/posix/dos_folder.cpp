@@ -48,6 +48,7 @@ HostPathFacts LookUpHostPath(const std::string& hostPath) {
     if (::stat(hostPath.c_str(), &st) == 0) {
         facts.exists = true;
         facts.isFolder = S_ISDIR(st.st_mode);
+        facts.isFile = S_ISREG(st.st_mode);
     } else {
         facts.broken = errno == ENOTDIR || errno == ENAMETOOLONG;
     }
