@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 
 namespace fs = std::filesystem;
 using testsupport::ProgramInTmux;

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/importer/support_pelk_window.h"
+#include "tests/importer/posix/support_pelk_window.h"
 #include "tests/support/test_support.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;

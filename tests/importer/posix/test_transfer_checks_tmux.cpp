@@ -9,9 +9,9 @@
 
 #include "importer/image_check.h"
 #include "tests/importer/image_builder.h"
-#include "tests/importer/support_pelk_window.h"
+#include "tests/importer/posix/support_pelk_window.h"
 #include "tests/support/test_support.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 #include "tests/tools/posix/test_amigasend_child.h"
 
 using namespace std::chrono_literals;

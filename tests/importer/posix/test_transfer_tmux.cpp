@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/importer/support_pelk_window.h"
+#include "tests/importer/posix/support_pelk_window.h"
 #include "tests/support/test_support.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 #include "tests/tools/posix/test_amigasend_child.h"
 
 namespace fs = std::filesystem;

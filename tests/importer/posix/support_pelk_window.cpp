@@ -1,4 +1,4 @@
-#include "tests/importer/support_pelk_window.h"
+#include "tests/importer/posix/support_pelk_window.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 #include "tests/viewer/index_builder.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 
 #include <csignal>
 #include <sys/types.h>

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 
 struct PelkWindowOptions {
     int columns = 80;

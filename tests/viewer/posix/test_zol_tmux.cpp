@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/posix/tmux_session.h"
 #include "tests/viewer/index_builder.h"
 
 namespace fs = std::filesystem;
