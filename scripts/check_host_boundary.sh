@@ -15,7 +15,7 @@ cd "$root" || exit 2
 
 headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|sys/[^>]*|termios\.h|poll\.h|pty\.h|dirent\.h|pwd\.h|grp\.h|spawn\.h|signal\.h|pthread\.h|dlfcn\.h|libgen\.h|linux/[^>]*|ext/[^>]*)>'
 # POSIX functions, called bare or as ::name( (not a member, not std::).
-functions='access|chdir|chmod|chown|clock_gettime|close|closedir|dup|dup2|execl|execlp|execv|execve|execvp|fchmod|fchown|fcntl|fdatasync|fdopendir|flock|fork|fstat|fstatat|fsync|ftruncate|getcwd|geteuid|getpid|getppid|getrlimit|getuid|gmtime_r|ioctl|isatty|kill|killpg|localtime_r|lstat|mkdir|mkdtemp|mkfifo|mkstemp|mmap|munmap|nanosleep|open|openat|openpty|opendir|pipe|pipe2|poll|posix_spawn|posix_spawnp|ppoll|pread|pwrite|read|readdir|readlink|realpath|rename|renameat|rmdir|select|setrlimit|setsid|sigaction|sigprocmask|socket|stat|statvfs|symlink|tcflush|tcgetattr|tcsetattr|unlink|unlinkat|usleep|vfork|waitpid|write|_exit'
+functions='access|chdir|chmod|chown|clock_gettime|close|closedir|dup|dup2|execl|execlp|execv|execve|execvp|fchmod|fchown|fcntl|fdatasync|fdopendir|flock|fork|fstat|fstatat|fsync|ftruncate|getcwd|geteuid|getpid|getppid|getrlimit|getuid|gmtime_r|ioctl|isatty|kill|killpg|localtime_r|lstat|mkdir|mkdtemp|mkfifo|mkstemp|mmap|munmap|nanosleep|open|openat|openpty|opendir|pipe|pipe2|poll|posix_spawn|posix_spawnp|ppoll|pread|pwrite|read|readdir|readlink|realpath|rename|renameat|rmdir|select|setenv|setrlimit|setsid|sigaction|sigprocmask|socket|stat|statvfs|symlink|tcflush|tcgetattr|tcsetattr|unlink|unlinkat|unsetenv|usleep|vfork|waitpid|write|_exit'
 calls="(^|[^[:alnum:]_.>:])(::)?($functions)[[:space:]]*[(]"
 
 allowed() {
@@ -52,7 +52,7 @@ done < <(find . \( -path ./build\* -o -path ./.git \) -prune -o -type f \
     \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' -o -name '*.hpp' -o -name '*.in' \) -print0 | sort -z |
     xargs -0 -r awk -v headers="$headers" -v calls="$calls" '
         $0 ~ headers { print FILENAME ":" FNR ":" $0; next }
-        { code = $0; sub(/\/\/.*$/, "", code) }
+        { code = $0; gsub(/"([^"\\]|\\.)*"/, "\"\"", code); sub(/\/\/.*$/, "", code) }
         code ~ /^[[:space:]]*\*/ { next }
         code ~ calls { print FILENAME ":" FNR ":" $0 }')
 

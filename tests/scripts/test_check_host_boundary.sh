@@ -61,6 +61,9 @@ pass|tools/amigasend/planted.cpp|#include <termios.h>
 pass|viewer/planted.cpp|#include <csignal>
 pass|viewer/planted.cpp|void f(std::ostream& out) { out.write("x", 1); file.close(); fs::rename(a, b); }
 pass|viewer/planted.cpp|// the folder is read (readdir) and closed (::close(fd))
+pass|viewer/planted.cpp|const char* kText = "is read (and written) \"then open (it)\"";
+fail|viewer/planted.cpp|const char* kPath = "a/b"; int fd = ::open(kPath, 0);
+fail|tests/viewer/test_planted.cpp|void f() { ::setenv("DOS_DRIVE_Q", "/tmp", 1); }
 CASES
 
 # A listed file that has been mended must come off the list.

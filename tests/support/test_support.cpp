@@ -152,4 +152,8 @@ bool RunUnprivileged(const fs::path& handOver, const std::function<void()>& body
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+void SetEnvironment(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+void UnsetEnvironment(const char* name) { ::unsetenv(name); }
+
 }  // namespace testsupport

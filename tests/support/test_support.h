@@ -28,6 +28,10 @@ private:
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& file);
 
+// Sets or removes a variable of this process's environment.
+void SetEnvironment(const char* name, const std::string& value);
+void UnsetEnvironment(const char* name);
+
 // Path of a built program or tool in build/bin.
 std::string BinPath(const std::string& name);
 

@@ -47,14 +47,14 @@ protected:
         fs::create_directories(dir / "temp");
         WriteFile(dir / "fakecmd", kFakeInterpreter);
         fs::permissions(dir / "fakecmd", fs::perms::owner_all);
-        ::setenv("COMSPEC", (dir / "fakecmd").c_str(), 1);
-        ::setenv("TEMP", (dir / "temp").c_str(), 1);
-        ::setenv("FAKE_LOG", (dir / "log").c_str(), 1);
-        ::setenv("FAKE_OUTPUT", (dir / "output").c_str(), 1);
-        ::setenv("FAKE_MODE", "write", 1);
+        testsupport::SetEnvironment("COMSPEC", (dir / "fakecmd").c_str());
+        testsupport::SetEnvironment("TEMP", (dir / "temp").c_str());
+        testsupport::SetEnvironment("FAKE_LOG", (dir / "log").c_str());
+        testsupport::SetEnvironment("FAKE_OUTPUT", (dir / "output").c_str());
+        testsupport::SetEnvironment("FAKE_MODE", "write");
     }
     void TearDown() override {
-        for (const char* name : {"COMSPEC", "TEMP", "TMPDIR", "FAKE_LOG", "FAKE_OUTPUT", "FAKE_MODE"}) ::unsetenv(name);
+        for (const char* name : {"COMSPEC", "TEMP", "TMPDIR", "FAKE_LOG", "FAKE_OUTPUT", "FAKE_MODE"}) testsupport::UnsetEnvironment(name);
     }
 
     // Runs the listing; the fatal error's text, or "" after a listing.
@@ -177,7 +177,7 @@ TEST_F(DirListing, MergeRules) {
 // either kind first, links, a file named "-", an entry the index lacks.
 TEST_F(DirListing, ColoursOfTheEntriesAsTheirNamesFindThem) {
     if (!fs::exists(testsupport::BinPath("koacmd"))) GTEST_SKIP() << "koacmd is not built";
-    ::setenv("COMSPEC", testsupport::BinPath("koacmd").c_str(), 1);
+    testsupport::SetEnvironment("COMSPEC", testsupport::BinPath("koacmd").c_str());
     const fs::path vol = dir / "VOL";
     fs::create_directories(vol / "SOUNDS");
     fs::create_directories(vol / "lower");                 // LOWER: found in another case
@@ -330,7 +330,7 @@ TEST_F(DirListing, PathsWithAQuoteAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(dir / "log");
-        ::setenv("TEMP", c.temp.c_str(), 1);
+        testsupport::SetEnvironment("TEMP", c.temp.c_str());
         EXPECT_EQ(List(EntryTable{}, c.volumePath), "Path not found");
         EXPECT_FALSE(fs::exists(dir / "log")) << "the interpreter must not be started";
         EXPECT_TRUE(TempFolderEmpty());
@@ -341,9 +341,9 @@ TEST_F(DirListing, PathsWithAQuoteAreRefused) {
 
 TEST_F(DirListing, TemporaryFolderWithoutTemp) {
     WriteFile(dir / "output", "one\r\n");
-    ::unsetenv("TEMP");
+    testsupport::UnsetEnvironment("TEMP");
     fs::create_directories(dir / "tmpdir");
-    ::setenv("TMPDIR", (dir / "tmpdir").c_str(), 1);
+    testsupport::SetEnvironment("TMPDIR", (dir / "tmpdir").c_str());
     ASSERT_EQ(List(EntryTable{}), "");
     EXPECT_EQ(Log()[1].substr(0, 5 + (dir / "tmpdir").string().size()), "dir >" + (dir / "tmpdir").string());
     EXPECT_EQ(console.Texts(), std::vector<std::string>{"one"});
@@ -385,9 +385,9 @@ TEST_F(DirListing, FatalErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(dir / "log");
-        ::setenv("COMSPEC", c.comspec.c_str(), 1);
-        ::setenv("TEMP", c.temp.c_str(), 1);
-        ::setenv("FAKE_MODE", c.mode, 1);
+        testsupport::SetEnvironment("COMSPEC", c.comspec.c_str());
+        testsupport::SetEnvironment("TEMP", c.temp.c_str());
+        testsupport::SetEnvironment("FAKE_MODE", c.mode);
         EXPECT_EQ(List(EntryTable{}), c.fatal);
         EXPECT_EQ(fs::exists(dir / "log"), c.interpreterRan);
         EXPECT_TRUE(TempFolderEmpty());

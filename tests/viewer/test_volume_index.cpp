@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -155,11 +154,11 @@ protected:
         fs::create_directories(dir / "vol" / "lower");
         testsupport::WriteFile(dir / "vol" / "FILE.TXT", std::string(321, 'a'));
         testsupport::WriteFile(dir / "vol" / "secret.bin", std::string(77, 's'));
-        ::chmod((dir / "vol" / "secret.bin").c_str(), 0);
+        fs::permissions(dir / "vol" / "secret.bin", fs::perms::none);
         testsupport::WriteFile(dir / "outside.txt", "outside");
-        ::setenv("DOS_DRIVE_V", (dir / "vol").c_str(), 1);
+        testsupport::SetEnvironment("DOS_DRIVE_V", (dir / "vol").c_str());
     }
-    void TearDown() override { ::unsetenv("DOS_DRIVE_V"); }
+    void TearDown() override { testsupport::UnsetEnvironment("DOS_DRIVE_V"); }
     testsupport::ScratchDir dir;
 };
 
