@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 #include <string>
-#include <unistd.h>
 
 #include "platform/dos_folder.h"
 #include "platform/dos_path.h"
@@ -30,10 +29,10 @@ protected:
         WriteFile(dir / "DATA" / "in-DATA", "");
         WriteFile(dir / "plain.txt", "x");
         fs::create_directories(dir / "\xE4rger");  // a non-ASCII byte is matched exactly
-        ::setenv("DOS_DRIVE_Q", dir.path().c_str(), 1);
-        ::unsetenv("DOS_DRIVE_Z");
+        testsupport::SetEnvironment("DOS_DRIVE_Q", dir.path().c_str());
+        testsupport::UnsetEnvironment("DOS_DRIVE_Z");
     }
-    void TearDown() override { ::unsetenv("DOS_DRIVE_Q"); }
+    void TearDown() override { testsupport::UnsetEnvironment("DOS_DRIVE_Q"); }
     std::string Host(const std::string& relative) const { return (dir.path() / relative).string(); }
 
     ScratchDir dir;
@@ -137,8 +136,8 @@ TEST_F(DosPath, FolderLookupsFollowTheCaseRule) {
 }
 
 TEST_F(DosPath, DriveLetters) {
-    ::setenv("DOS_DRIVE_K", "/some/where", 1);
-    ::setenv("DOS_DRIVE_k", "/lower/case/variable", 1);
+    testsupport::SetEnvironment("DOS_DRIVE_K", "/some/where");
+    testsupport::SetEnvironment("DOS_DRIVE_k", "/lower/case/variable");
     struct Case {
         const char* path;
         char letter;
@@ -162,8 +161,8 @@ TEST_F(DosPath, DriveLetters) {
     }
     EXPECT_EQ(platform::DriveFolder('k'), "/some/where");
     EXPECT_EQ(platform::DriveFolder('1'), "");
-    ::unsetenv("DOS_DRIVE_K");
-    ::unsetenv("DOS_DRIVE_k");
+    testsupport::UnsetEnvironment("DOS_DRIVE_K");
+    testsupport::UnsetEnvironment("DOS_DRIVE_k");
 }
 
 // A folder that may be searched but not listed (mode 711): exact names are
