@@ -72,10 +72,21 @@ TEST_F(Signals, ASignalBeforeTheWaitEndsItAndIsActedOnOnce) {
 TEST_F(Signals, ADescriptorThatIsReadyIsReported) {
     ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
     ASSERT_EQ(::write(quiet_[1], "k", 1), 1);
-    platform::WaitSource p{quiet_[0]};
-    EXPECT_EQ(platform::WaitWithSignals(&p, 1, -1), 1);
-    EXPECT_TRUE(p.ready);
+    int silent[2] = {-1, -1};
+    ASSERT_EQ(::pipe(silent), 0);
+    // Only the source with input is ready; one without a handle is passed over.
+    platform::WaitSource sources[3] = {{silent[0]}, {platform::kNoHandle}, {quiet_[0]}};
+    EXPECT_EQ(platform::WaitWithSignals(sources, 3, -1), 1);
+    EXPECT_FALSE(sources[0].ready);
+    EXPECT_FALSE(sources[1].ready);
+    EXPECT_TRUE(sources[2].ready);
     EXPECT_TRUE(gReactions.empty());
+    // A source whose other end is gone is ready too: its reader sees the end.
+    ::close(silent[1]);
+    platform::WaitSource hungUp{silent[0]};
+    EXPECT_EQ(platform::WaitWithSignals(&hungUp, 1, 1000), 1);
+    EXPECT_TRUE(hungUp.ready);
+    ::close(silent[0]);
 }
 
 TEST_F(Signals, NotedSignalsAreActedOnLowestNumberFirstAtTheNextLook) {
