@@ -166,7 +166,7 @@ bool SerialLine::Setup(int port, unsigned char speedIndex, unsigned char dataBit
     if (!::isatty(fd)) return refuse(ComFailure::NotSerial, ENOTTY);
     if (IsOwnTerminal(fd)) return refuse(ComFailure::OwnTerminal, 0);
     if (const ComFailure kind = SystemTerminalOpen(fd); kind != ComFailure::None) return refuse(kind, 0);
-    // The lock keeps out every program that asks for it (and a second PELK);
+    // The lock keeps out every program that asks for it (and a second receiver);
     // TIOCEXCL refuses any further open of the device (except by root).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return refuse(errno == EWOULDBLOCK ? ComFailure::Busy : ComFailure::SetupFailed, errno);
