@@ -149,6 +149,19 @@ int WaitWithSignals(pollfd* fds, std::size_t count, int timeoutMs) {
     return r;
 }
 
+int WaitNotingSignals(pollfd* fds, std::size_t count, int timeoutMs) {
+    if (anyNoted != 0) return 0;
+    pollfd waits[17];
+    if (count > 16) count = 16;
+    for (std::size_t i = 0; i < count; ++i) waits[i] = fds[i];
+    waits[count] = pollfd{pipeRead, POLLIN, 0};
+    const int r = ::poll(waits, static_cast<nfds_t>(count + 1), timeoutMs);
+    for (std::size_t i = 0; i < count; ++i) fds[i].revents = waits[i].revents;
+    if (r < 0 && errno != EINTR) return -1;
+    if (r < 0 || (waits[count].revents & POLLIN) != 0) return 0;
+    return r;
+}
+
 void EndBySignal(int signalNumber) {
     if (Known(signalNumber)) RaiseWithDefaultAction(signalNumber);
     ::_exit(128 + signalNumber);
