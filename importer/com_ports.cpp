@@ -19,8 +19,8 @@ ComPorts::ComPorts()
     : ComPorts(DeviceFromEnvironment("PELK_COM1", "/dev/ttyS0"), DeviceFromEnvironment("PELK_COM2", "/dev/ttyS1")) {}
 
 ComPorts::ComPorts(std::string com1Device, std::string com2Device)
-    : lines_{std::make_unique<platform::SerialLine>(com1Device.empty() ? "/dev/ttyS0" : std::move(com1Device)),
-             std::make_unique<platform::SerialLine>(com2Device.empty() ? "/dev/ttyS1" : std::move(com2Device))} {}
+    : lines_{std::make_unique<platform::SerialLine>(std::move(com1Device)),
+             std::make_unique<platform::SerialLine>(std::move(com2Device))} {}
 
 platform::SerialLine* ComPorts::Line(int port) {
     return port == 1 || port == 2 ? lines_[port - 1].get() : nullptr;

@@ -15,7 +15,7 @@ class ComPorts {
 public:
     // The devices of COM1 and COM2 from the environment.
     ComPorts();
-    // The given devices (an empty path: the default).
+    // The given devices.
     ComPorts(std::string com1Device, std::string com2Device);
 
     // The line of port 1 or 2; nullptr for any other number.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -27,8 +28,19 @@ constexpr int kFrameMs = 16;
 // A quiet line is looked at again after this long, for the rate and the
 // silence notice below the status box.
 constexpr int kQuietMs = 250;
-// The most bytes taken from the kit at a time: all it holds.
+// The most bytes read before they are written: a read takes all the device
+// holds, and several reads in a row when the line is faster than pelk.
 constexpr std::size_t kBatchBytes = 65536;
+// A read of this many bytes or more means the line is faster than pelk
+// takes it: it is read again at once.
+constexpr std::size_t kStreamingRead = 2048;
+// How long a small batch is left to gather in the device before it is read.
+constexpr int kGatherMs = 4;
+// A gather that brings this many bytes shows a line that gathering only
+// slows down (the device's buffer fills and the sender waits): pelk then
+// reads as bytes come for a while, and tries gathering again after it.
+constexpr std::size_t kFastGather = 16384;
+constexpr auto kNoGatherSpell = std::chrono::milliseconds(100);
 
 enum class TransferEnd { Complete, Aborted, PortLost };
 
@@ -87,36 +99,86 @@ ImageKind KindOfTransfer(const Settings& settings) {
 }
 
 // Takes bytes until expectedSize have been written, Esc is pressed or the
-// device goes away. Every batch the kit holds is written with one write
-// request before the next is taken, fed to the checks, and shown once: the
-// status box as it stands after the batch's last byte. The terminal is drawn
-// from the screen model by the renderer at its own pace and whenever nothing
-// waits.
+// device goes away.
+//
+// Bytes are read into one buffer of up to kBatchBytes. While the line is
+// faster than pelk (a read brings kStreamingRead bytes or more) it is read
+// on at once; otherwise, and whenever the buffer is full, the transfer is
+// done, the line has nothing or a key or signal is to be looked at, the
+// buffer is written with one write request, fed to the checks and shown
+// once (the status box as it stands after its last byte). Every received
+// byte is thus in the file before pelk waits for anything or acts on a
+// signal. After a small batch pelk lets the next one gather in the device
+// for kGatherMs (a wait that a key or a signal ends at once), so that a slow
+// line costs a few system calls every few milliseconds instead of some for
+// every byte: a byte waits in the device at most kGatherMs before it is read
+// and written. The keyboard is looked at when its wait says a key came, and
+// at least once a frame while bytes stream in; a lost device and a signal
+// are seen at the next read or wait. The terminal is drawn from the screen
+// model by the renderer at its own pace and whenever the line is quiet.
 TransferEnd ReceiveImage(platform::ScreenConsole& console, platform::SerialLine& line, PelkState& state,
                          const TransferServices& services, ImageChecker& checker) {
     static unsigned char batch[kBatchBytes];
-    const int portDescriptor = line.Descriptor();
-    const int keyDescriptor = console.Keys().WaitDescriptor();
+    std::size_t held = 0;  // bytes read into `batch` and not written yet
+    const platform::HostHandle portDescriptor = line.Descriptor();
+    const platform::HostHandle keyDescriptor = console.Keys().WaitDescriptor();
     TransferWatch watch(console, state.expectedSize);
-    while (state.bytesReceived < state.expectedSize) {
-        // The keyboard is looked at whenever the kit goes to the device for
-        // more, so that Esc works also while bytes stream in.
-        if (!line.BytesQueued() && EscPressed(console)) return TransferEnd::Aborted;
-        const std::size_t wanted =
-            std::min(kBatchBytes, static_cast<std::size_t>(state.expectedSize - state.bytesReceived));
+    auto lastKeyLook = services.now();
+    // Writes, checks and shows what the buffer holds.
+    const auto writeHeld = [&] {
+        if (held == 0) return;
+        WriteOutputBytes(console, state, batch, held);
+        checker.Add({batch, held});
+        state.bytesReceived += static_cast<std::int32_t>(held);
+        held = 0;
+        ShowProgress(console, state);
+        watch.BytesArrived(services.now(), state.bytesReceived);
+    };
+    // Keys that come from no descriptor cost nothing to look at: always.
+    const auto keyLookDue = [&] {
+        return keyDescriptor < 0 || services.now() - lastKeyLook >= std::chrono::milliseconds(kFrameMs);
+    };
+    const auto escPressed = [&] {
+        lastKeyLook = services.now();
+        return EscPressed(console);
+    };
+    // A gather that brings kFastGather bytes or more shows a line faster
+    // than gathering helps: none for kNoGatherSpell then.
+    bool gathered = false;
+    auto gatherFrom = services.now();
+    while (state.bytesReceived + static_cast<std::int32_t>(held) < state.expectedSize) {
+        const std::size_t wanted = std::min(
+            kBatchBytes - held, static_cast<std::size_t>(state.expectedSize - state.bytesReceived) - held);
         std::size_t got = 0;
-        switch (line.Read(batch, wanted, got)) {
-            case platform::ComRead::Byte:
-                WriteOutputBytes(console, state, batch, got);
-                checker.Add({batch, got});
-                state.bytesReceived += static_cast<std::int32_t>(got);
-                ShowProgress(console, state);
-                watch.BytesArrived(services.now(), state.bytesReceived);
-                continue;
-            case platform::ComRead::Lost:
-            case platform::ComRead::Invalid: return TransferEnd::PortLost;
-            case platform::ComRead::Empty: break;
+        const platform::ComRead read = line.Read(batch + held, wanted, got);
+        if (read == platform::ComRead::Byte) {
+            held += got;
+            const bool done = state.bytesReceived + static_cast<std::int32_t>(held) >= state.expectedSize;
+            if (got >= kStreamingRead && held < kBatchBytes && !done) {
+                // The line is faster than pelk: the next bytes are a moment
+                // away. Wait for them, holding these, at most kGatherMs; a
+                // key or a signal ends the wait, and is seen to once the
+                // bytes are written.
+                platform::WaitSource waits[2] = {{portDescriptor}, {keyDescriptor}};
+                if (platform::WaitNotingSignals(waits, 2, kGatherMs) > 0 && !waits[1].ready) continue;
+            }
+            const std::size_t batchBytes = held;
+            writeHeld();
+            if (done) break;
+            if (gathered && batchBytes >= kFastGather) gatherFrom = services.now() + kNoGatherSpell;
+            gathered = false;
+            if (keyLookDue() && escPressed()) return TransferEnd::Aborted;
+            if (batchBytes >= kStreamingRead || services.now() < gatherFrom) continue;
+            // A small batch on a line that gathering helps: let the next gather.
+            gathered = true;
+            platform::WaitSource key{keyDescriptor};
+            if (platform::WaitWithSignals(&key, 1, kGatherMs) > 0 && escPressed()) return TransferEnd::Aborted;
+            continue;
         }
+        gathered = false;
+        writeHeld();
+        if (read != platform::ComRead::Empty) return TransferEnd::PortLost;
+        if (keyLookDue() && escPressed()) return TransferEnd::Aborted;
         // Nothing waits. On a slow line the next byte is a fraction of a
         // frame away: wait up to one frame for it, so that the terminal is
         // not drawn for every byte (while bytes come, the renderer draws at
@@ -126,13 +188,17 @@ TransferEnd ReceiveImage(platform::ScreenConsole& console, platform::SerialLine&
         // rate and the silence notice. A signal ends the wait and is acted
         // on at once (Ctrl-C ends the program).
         platform::WaitSource waits[2] = {{portDescriptor}, {keyDescriptor}};
-        if (platform::WaitWithSignals(waits, 2, kFrameMs) == 0) {
+        int ready = platform::WaitWithSignals(waits, 2, kFrameMs);
+        if (ready == 0) {
             watch.Quiet(services.now(), state.bytesReceived);
             console.PresentScreen();
-            if (platform::WaitWithSignals(waits, 2, keyDescriptor >= 0 ? kQuietMs : 20) == 0)
-                watch.Quiet(services.now(), state.bytesReceived);
+            ready = platform::WaitWithSignals(waits, 2, keyDescriptor != platform::kNoHandle ? kQuietMs : 20);
+            if (ready == 0) watch.Quiet(services.now(), state.bytesReceived);
         }
+        if (ready > 0 && waits[1].ready && escPressed())
+            return TransferEnd::Aborted;
     }
+    writeHeld();
     return TransferEnd::Complete;
 }
 

@@ -1,4 +1,4 @@
-// The status box of the transfer screen and what it shows after every byte.
+// The status box of the transfer screen and what it shows after every batch.
 #include "importer/transfer_progress.h"
 
 #include <charconv>

@@ -3,8 +3,8 @@
 // The line never writes to the device and never changes DTR or RTS. It holds
 // the device exclusively (flock and TIOCEXCL) from Setup to Remove, and
 // Remove puts the device's settings back as they were found. No byte that
-// reached the device is ever dropped: Read takes everything the kernel holds
-// in one read and hands it out in batches as asked.
+// reached the device is ever dropped: what one read from the device takes
+// and the caller has no room for waits in the line's queue.
 //
 // One transfer calls, in this order: Setup, Install, Read until done, Remove.
 #pragma once
@@ -107,8 +107,9 @@ public:
 
     // Takes the oldest received bytes, at most `most` of them: whatever
     // waits in the line's queue, or, when it is empty, whatever the kernel
-    // holds (read in one go, without waiting). Byte with `got` set when any
-    // were taken.
+    // holds (read in one go, without waiting: with room for 4 KiB or more,
+    // the most a terminal device hands out at once, straight into `bytes`,
+    // otherwise into the queue). Byte with `got` set when any were taken.
     ComRead Read(unsigned char* bytes, std::size_t most, std::size_t& got);
 
     // Whether bytes are already waiting in the line's own queue (taking

@@ -85,6 +85,11 @@ struct WaitSource {
 // milliseconds, -1 for no limit.
 int WaitWithSignals(WaitSource* sources, std::size_t count, int timeoutMs);
 
+// Waits as WaitWithSignals, except that a noted signal is not acted on: it
+// ends the wait (0) and stays noted, for a caller that must first put what
+// it holds in order and then acts on it (ActOnSignals) at once.
+int WaitNotingSignals(WaitSource* sources, std::size_t count, int timeoutMs);
+
 // Ends the program the way the signal's default action ends it (as if the
 // signal had never been caught), so that the parent sees it; where the
 // default would not end it, exit code 128 plus the number.

@@ -80,6 +80,10 @@ bool SerialDevicePresent(const std::string& device) {
     return got <= 0 || std::strtol(text, nullptr, 10) != 0;
 }
 
+// A terminal device hands out at most this many bytes in one read (the line
+// discipline's buffer); a read with room for them needs no queue.
+constexpr std::size_t kDirectReadBytes = 4096;
+
 struct SerialLine::Device {
     int fd = -1;
     bool installed = false;
@@ -162,7 +166,7 @@ bool SerialLine::Setup(int port, unsigned char speedIndex, unsigned char dataBit
     if (!::isatty(fd)) return refuse(ComFailure::NotSerial, ENOTTY);
     if (IsOwnTerminal(fd)) return refuse(ComFailure::OwnTerminal, 0);
     if (const ComFailure kind = SystemTerminalOpen(fd); kind != ComFailure::None) return refuse(kind, 0);
-    // The lock keeps out every program that asks for it (and a second PELK);
+    // The lock keeps out every program that asks for it (and a second receiver);
     // TIOCEXCL refuses any further open of the device (except by root).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return refuse(errno == EWOULDBLOCK ? ComFailure::Busy : ComFailure::SetupFailed, errno);
@@ -248,6 +252,15 @@ ComRead SerialLine::Read(unsigned char* bytes, std::size_t most, std::size_t& go
     Device& line = *open_;
     if (!line.installed) return ComRead::Invalid;
     if (most == 0) return ComRead::Empty;
+    if (line.head == line.tail && most >= kDirectReadBytes) {
+        // Room for all a terminal device hands out in one read: straight
+        // into the caller's buffer.
+        const ssize_t n = ReadSome(line.fd, bytes, most);
+        if (n == 0) return ComRead::Lost;
+        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ComRead::Empty : ComRead::Lost;
+        got = static_cast<std::size_t>(n);
+        return ComRead::Byte;
+    }
     if (line.head == line.tail) {
         const ComRead filled = FillQueue(line);
         if (filled != ComRead::Byte) return filled;

@@ -127,27 +127,59 @@ void ActOnSignals() {
     }
 }
 
+namespace {
+
+enum class PollEnd { Ready, SignalNoted, Failed };
+
+// poll() on `sources` (at most 16) and the self-pipe together; marks the
+// ready sources and counts them in `ready`.
+PollEnd PollWithPipe(WaitSource* sources, std::size_t count, int timeoutMs, int& ready) {
+    pollfd waits[17];
+    if (count > 16) count = 16;
+    for (std::size_t i = 0; i < count; ++i) waits[i] = pollfd{sources[i].handle, POLLIN, 0};
+    waits[count] = pollfd{pipeRead, POLLIN, 0};
+    const int r = ::poll(waits, static_cast<nfds_t>(count + 1), timeoutMs);
+    ready = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sources[i].ready = r > 0 && (waits[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        if (sources[i].ready) ++ready;
+    }
+    if (r < 0 && errno != EINTR) return PollEnd::Failed;
+    if (r < 0 || (waits[count].revents & POLLIN) != 0) return PollEnd::SignalNoted;
+    return PollEnd::Ready;
+}
+
+}  // namespace
+
 int WaitWithSignals(WaitSource* sources, std::size_t count, int timeoutMs) {
     const bool mayAct = !acting && !ExitHooksRunning();
     if (anyNoted != 0 && mayAct) {
         ActOnSignals();
         return 0;
     }
-    pollfd waits[17];
-    if (count > 16) count = 16;
-    for (std::size_t i = 0; i < count; ++i) waits[i] = pollfd{sources[i].handle, POLLIN, 0};
-    waits[count] = pollfd{pipeRead, POLLIN, 0};
-    const int r = ::poll(waits, static_cast<nfds_t>(count + 1), timeoutMs);
-    for (std::size_t i = 0; i < count; ++i) sources[i].ready = (waits[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-    if (r < 0 && errno != EINTR) return -1;
-    if (r < 0 || (waits[count].revents & POLLIN) != 0) {
+    int ready = 0;
+    switch (PollWithPipe(sources, count, timeoutMs, ready)) {
+    case PollEnd::Failed: return -1;
+    case PollEnd::SignalNoted:
         // Inside a reaction or the clean-up the signal waits for later; its
         // byte goes, so that the next wait does not wake for it again.
         if (!mayAct) DrainPipe();
         ActOnSignals();
         return 0;
+    case PollEnd::Ready: break;
     }
-    return r;
+    return ready;
+}
+
+int WaitNotingSignals(WaitSource* sources, std::size_t count, int timeoutMs) {
+    if (anyNoted != 0) return 0;
+    int ready = 0;
+    switch (PollWithPipe(sources, count, timeoutMs, ready)) {
+    case PollEnd::Failed: return -1;
+    case PollEnd::SignalNoted: return 0;
+    case PollEnd::Ready: break;
+    }
+    return ready;
 }
 
 void EndBySignal(int signalNumber) {

@@ -537,6 +537,54 @@ TEST_F(TransferTest, EscWhileReceivingKeepsEveryByteSoFar) {
     EXPECT_EQ(sender->WaitForLine("released"), "released 1000");
 }
 
+// Keys from a descriptor that a wait can watch (one that never becomes
+// readable): the transfer looks for Esc by asking, and every look is
+// counted. The codes come from the gated script.
+class CountedLooks : public platform::KeySource {
+public:
+    explicit CountedLooks(GatedKeys& script) : script_(script) { EXPECT_EQ(::pipe(fds_), 0); }
+    ~CountedLooks() override {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    int WaitDescriptor() const override { return fds_[0]; }
+    int NextCode() override { return script_.NextCode(); }
+    bool CodeWaiting() override {
+        ++looks;
+        return script_.CodeWaiting();
+    }
+    void DiscardWaiting() override { script_.DiscardWaiting(); }
+
+    int looks = 0;
+
+private:
+    GatedKeys& script_;
+    int fds_[2] = {-1, -1};
+};
+
+// A line of 3 Mbit/s brings a few hundred bytes every millisecond: looking at
+// the keyboard for every batch would cost a system call each time. A wait
+// for bytes also watches the keys, so the keyboard needs a look of its own
+// only about once a frame (16 ms).
+TEST_F(TransferTest, TheKeyboardIsLookedAtAboutOnceAFrameWhileBytesCome) {
+    constexpr int kSize = 300000;  // one second at 3 Mbit/s
+    StartSender({"--count", std::to_string(kSize), "--bps", "3000000"});
+    state.settings.imageSize = kSize;
+    Name("LOOKS.ADF");
+    KeyAtEnd();
+    CountedLooks counted(gated);
+    UseKeys(counted);
+    const auto start = std::chrono::steady_clock::now();
+    ImportImage(console, Ports(), state);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(gated.AllRead());
+    EXPECT_NE(Row(19).find("Status: Transfer Complete...."), std::string::npos) << Row(19);
+    EXPECT_EQ(testsupport::ReadFile(dir / "LOOKS.ADF"), Pattern(kSize));
+    EXPECT_GE(counted.looks, 1);
+    EXPECT_LE(counted.looks, ms / 16 + 10) << "in " << ms << " ms";
+}
+
 // Keys from a terminal on standard input: one that gives no key code (a
 // character that code page 437 lacks) does not hold the transfer up until the
 // next key, and a lone Esc still aborts.

@@ -339,6 +339,24 @@ TEST_F(PtyFixture, ReadTakesTheWaitingBytesInOrderUpToTheLimit) {
     ASSERT_EQ(ports.Line(2)->Read(bytes, sizeof bytes, got), ComRead::Byte);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "56789");
     EXPECT_EQ(ports.Line(2)->Read(bytes, sizeof bytes, got), ComRead::Empty);
+
+    // A read with room for a whole device read (4 KiB) takes what the queue
+    // holds first, then goes to the device: the order stays.
+    Send("abcdefgh");
+    WaitUnread(8);
+    ASSERT_EQ(ports.Line(2)->Read(bytes, 3, got), ComRead::Byte);  // "abc"; "defgh" stay queued
+    std::string big(65536, '\0');
+    std::string taken = "abc";
+    Send("ijklmnop");
+    WaitUnread(8);
+    for (int i = 0; i < 1000 && taken.size() < 16; ++i) {
+        auto* room = reinterpret_cast<unsigned char*>(big.data());
+        const ComRead r = ports.Line(2)->Read(room, big.size(), got);
+        if (r == ComRead::Byte) taken.append(big, 0, got);
+        else ASSERT_EQ(r, ComRead::Empty);
+    }
+    EXPECT_EQ(taken, "abcdefghijklmnop");
+    EXPECT_EQ(ports.Line(2)->Read(reinterpret_cast<unsigned char*>(big.data()), big.size(), got), ComRead::Empty);
 }
 
 TEST_F(PtyFixture, LineErrorCountersAreNotReportedByAPseudoTerminalNorForAClosedPort) {

@@ -69,6 +69,41 @@ TEST_F(Signals, ASignalBeforeTheWaitEndsItAndIsActedOnOnce) {
     EXPECT_EQ(gReactions.size(), 1u);
 }
 
+// A wait that only notes: a signal before it or during it ends it at once,
+// and stays noted, unacted on, until the caller acts on it; a ready
+// descriptor is reported as by WaitWithSignals.
+TEST_F(Signals, AWaitThatNotesLeavesTheSignalToTheCaller) {
+    ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
+    platform::WaitSource p{quiet_[0]};
+    std::raise(SIGUSR1);
+    EXPECT_EQ(platform::WaitNotingSignals(&p, 1, -1), 0);
+    EXPECT_TRUE(gReactions.empty());
+    EXPECT_TRUE(platform::SignalNoted());
+    platform::ActOnSignals();
+    EXPECT_EQ(gReactions, std::vector<int>{SIGUSR1});
+    EXPECT_EQ(platform::WaitNotingSignals(&p, 1, 30), 0);  // the time runs out
+    ASSERT_EQ(::write(quiet_[1], "k", 1), 1);
+    EXPECT_EQ(platform::WaitNotingSignals(&p, 1, -1), 1);
+    EXPECT_TRUE(p.ready);
+    // A signal during the wait: noted in the handler, it wakes the wait
+    // through the self-pipe.
+    char drained = 0;
+    ASSERT_EQ(::read(quiet_[0], &drained, 1), 1);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::usleep(50'000);
+        ::kill(parent, SIGUSR1);
+        ::_exit(0);
+    }
+    EXPECT_EQ(platform::WaitNotingSignals(&p, 1, 10'000), 0);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(platform::SignalNoted());
+    EXPECT_EQ(gReactions.size(), 1u);
+    platform::ActOnSignals();
+    EXPECT_EQ(gReactions.size(), 2u);
+}
+
 TEST_F(Signals, ADescriptorThatIsReadyIsReported) {
     ASSERT_TRUE(platform::OnSignal(SIGUSR1, Record));
     ASSERT_EQ(::write(quiet_[1], "k", 1), 1);
