@@ -68,7 +68,7 @@ protected:
     // Runs `body` in a forked child, as ExitCodeOf does, and gives the exit
     // code; -2 when the child did not end within `seconds` (it is killed
     // then), -3 when a signal ended it. For what may block or must run under
-    // limits of its own.
+    // limits of its own. POSIX hosts only (posix/support_pelk_child.cpp).
     static int ExitCodeInChild(const std::function<void()>& body, int seconds = 30);
 
     // Makes `folder` the current folder until the test ends: a file name

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "importer/check_command.h"
@@ -47,7 +46,7 @@ protected:
         testsupport::WriteFile(Path("empty.adf"), "");
         testsupport::WriteFile(Path("PELK.CFG"), std::string(settings));
         std::filesystem::create_directory(Path("folder"));
-        ::mkfifo(Path("pipe").c_str(), 0600);
+        testsupport::MakeFifo(Path("pipe"));
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -174,7 +173,7 @@ TEST_F(CheckFolder, FileWithoutReadPermissionIsNamed) {
     const testsupport::ScratchDir own;
     const std::string locked = (own / "locked.adf").string();
     testsupport::WriteFile(locked, AsString(good));
-    ::chmod(locked.c_str(), 0200);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_write);
     EXPECT_TRUE(testsupport::RunUnprivileged(own.path(), [&] {
         std::ostringstream out;
         std::ostringstream err;

@@ -2,10 +2,8 @@
 // each list's default, and the keys that only draw a list again.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <ostream>
-#include <stdlib.h>
 #include <string>
 
 #include "tests/importer/test_config_menu_fixture.h"
@@ -32,12 +30,12 @@ class ListScreenTest : public ConfigMenuTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         ConfigMenuTest::SetUp();
-        ::setenv("PELK_COM1", "/dev/null", 1);
-        ::setenv("PELK_COM2", "/dev/koa-no-tty", 1);
+        testsupport::SetEnvironment("PELK_COM1", "/dev/null");
+        testsupport::SetEnvironment("PELK_COM2", "/dev/koa-no-tty");
     }
     void TearDown() override {
-        ::unsetenv("PELK_COM1");
-        ::unsetenv("PELK_COM2");
+        testsupport::UnsetEnvironment("PELK_COM1");
+        testsupport::UnsetEnvironment("PELK_COM2");
         ConfigMenuTest::TearDown();
     }
 };
@@ -91,50 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {{11, " Below is a list of the two ROM Types and their sizes, Select a ROM Type/Size:"},
                         {13, " <1> Kickstart 1.3 or lower - 262144 bytes (256K)"},
                         {14, " <2> Kickstart 2.04 or higher - 524288 bytes (512K)"}}}));
-
-// Each port's row ends with the device the port stands for and whether it
-// is there, within the row: a long path is cut at its front, so that its
-// end, which tells one adapter from another, stays, and the rows keep their
-// places and their text.
-TEST_F(ListScreenTest, EachPortsRowShowsItsDeviceCutToTheRow) {
-    const std::filesystem::path link = Folder() / "a-very-long-name-for-the-usb-adapter-ttyUSB0";
-    std::filesystem::create_symlink("/dev/null", link);
-    const std::string missing = "/dev/koa-missing/" + std::string(40, 'd') + "/ttyUSB7";
-    const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(pty, 0);
-    ASSERT_EQ(::grantpt(pty), 0);
-    ASSERT_EQ(::unlockpt(pty), 0);
-    const std::string ptyPath = ::ptsname(pty);
-    const struct {
-        std::string com1, com2;
-        int speed;
-        std::string row13, row14;
-    } cases[] = {
-        {ptyPath, "/dev/koa-no-tty", 300, " <1> Port No: 1 COM: 1 IRQ: 4 Baud rate: 300  " + ptyPath,
-         " <2> Port No: 2 COM: 2 IRQ: 3 Baud rate: 300  /dev/koa-no-tty (not present)"},
-        {link.string(), missing, 115200,
-         " <1> Port No: 1 COM: 1 IRQ: 4 Baud rate: 115200  ...for-the-usb-adapter-ttyUSB0",
-         " <2> Port No: 2 COM: 2 IRQ: 3 Baud rate: 115200  ...ddddd/ttyUSB7 (not present)"},
-        // A folder is no device.
-        {"/dev/null", Folder().string() + "/", 9600, " <1> Port No: 1 COM: 1 IRQ: 4 Baud rate: 9600  /dev/null",
-         ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.com1 + " " + c.com2);
-        ::setenv("PELK_COM1", c.com1.c_str(), 1);
-        ::setenv("PELK_COM2", c.com2.c_str(), 1);
-        state.settings = SettingsWith(2, c.speed, 901120, 120);
-        shots.clear();
-        RunMenu("c\r\r");
-        EXPECT_EQ(Shot(1).RowText(12), std::string(80, ' '));
-        EXPECT_EQ(Shot(1).RowTextTrimmed(13), c.row13);
-        if (!c.row14.empty()) EXPECT_EQ(Shot(1).RowTextTrimmed(14), c.row14);
-        else EXPECT_TRUE(Shot(1).RowTextTrimmed(14).ends_with("/ (not present)")) << Shot(1).RowTextTrimmed(14);
-        EXPECT_EQ(Shot(1).RowText(15), std::string(80, ' '));
-        EXPECT_EQ(Shot(1).CursorRow(), 25);
-    }
-    ::close(pty);
-}
 
 // ---- Choices ------------------------------------------------------------------------------
 

@@ -32,6 +32,10 @@ std::string ReadFile(const std::filesystem::path& file);
 void SetEnvironment(const char* name, const std::string& value);
 void UnsetEnvironment(const char* name);
 
+// Makes a FIFO (a named pipe, a file that is no regular file) at `file`;
+// false when it could not.
+bool MakeFifo(const std::filesystem::path& file);
+
 // Path of a built program or tool in build/bin.
 std::string BinPath(const std::string& name);
 
