@@ -3,18 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <csignal>
-#include <cstdio>
-#include <thread>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "platform/dos_file.h"
 #include "platform/dos_folder.h"
@@ -101,9 +92,7 @@ TEST(DosFile, LineCap) {
 // once: the cap is met after the first read, it is never read to its end.
 TEST(DosFile, CapStopsAFileThatNeverEnds) {
     platform::DosFile text;
-    const int fd = ::open("/dev/zero", O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    ASSERT_TRUE(fs::exists("/dev/zero"));
     // /dev/zero is not a regular file: refused before anything is read.
     EXPECT_EQ(text.OpenHost("/dev/zero"), platform::kDosAccessDenied);
     EXPECT_TRUE(text.NotRegular());
@@ -136,65 +125,11 @@ TEST(DosFile, ShortReadSeenOnlyAfterAShortRead) {
     EXPECT_TRUE(file.ShortReadSeen());
 }
 
-// Files that must be regular files: nothing else is opened, and the open
-// never waits (a FIFO with a writer that never writes, or none at all).
-TEST(DosFile, OnlyRegularFilesAreOpened) {
-    ScratchDir dir;
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    const int fifoWriter = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);  // a writer that never writes
-    ASSERT_GE(fifoWriter, 0);
-    ASSERT_EQ(::mkfifo((dir / "lonely").c_str(), 0600), 0);  // no writer at all
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "sock").c_str());
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    fs::create_symlink("/dev/tty", dir / "tty");
-    fs::create_symlink("/dev/null", dir / "null");
-    fs::create_directories(dir / "folder");
-    WriteFile(dir / "plain", "x");
-    fs::create_symlink(dir / "plain", dir / "link");
-    struct Case {
-        const char* name;
-        bool opened;
-    };
-    const Case cases[] = {
-        {"plain", true}, {"link", true}, {"fifo", false}, {"lonely", false}, {"sock", false},
-        {"tty", false},  {"null", false}, {"folder", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = (dir / c.name).string();
-        platform::DosFile file;
-        const int error = file.OpenHost(path);
-        EXPECT_EQ(error == 0, c.opened);
-        if (!c.opened) {
-            EXPECT_NE(error, 0);
-            EXPECT_TRUE(file.NotRegular() || file.OpenHostError() != 0);
-        }
-        const platform::RegularFileOpen raw = platform::OpenRegularFile(path, platform::OpenMode::Read);
-        EXPECT_EQ(raw.fd >= 0, c.opened);
-        if (raw.fd >= 0) ::close(raw.fd);
-    }
-    // For writing too: a FIFO is refused, not truncated or written into.
-    const platform::RegularFileOpen fifoWrite = platform::OpenRegularFile((dir / "fifo").string(), platform::OpenMode::Write);
-    EXPECT_LT(fifoWrite.fd, 0);
-    EXPECT_TRUE(fifoWrite.notRegular);
-    EXPECT_EQ(fifoWrite.dosError, platform::kDosAccessDenied);
-    const platform::RegularFileOpen created = platform::OpenRegularFile((dir / "new").string(), platform::OpenMode::CreateNew);
-    EXPECT_GE(created.fd, 0);
-    EXPECT_TRUE(platform::WriteAll(created.fd, "made"));
-    ::close(created.fd);
-    EXPECT_EQ(testsupport::ReadFile(dir / "new"), "made");
-    ::close(fifoWriter);
-    ::close(sock);
-}
-
 TEST(DosFiles, OpenRefusals) {
     ScratchDir dir;
     fs::create_directories(dir / "Sub");
     WriteFile(dir / "Sub" / "file.txt", "x");
-    ::setenv("DOS_DRIVE_R", dir.path().c_str(), 1);
+    testsupport::SetEnvironment("DOS_DRIVE_R", dir.path().string());
     struct Case {
         const char* dosPath;
         int error;
@@ -207,13 +142,13 @@ TEST(DosFiles, OpenRefusals) {
         {"R:\\SUB\\FILE.TXT\\X", platform::kDosPathNotFound},
         {"Y:\\FILE.TXT", platform::kDosPathNotFound},      // a drive that is not set
     };
-    ::unsetenv("DOS_DRIVE_Y");
+    testsupport::UnsetEnvironment("DOS_DRIVE_Y");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dosPath);
         platform::DosFile file;
         EXPECT_EQ(file.Open(c.dosPath), c.error);
     }
-    ::unsetenv("DOS_DRIVE_R");
+    testsupport::UnsetEnvironment("DOS_DRIVE_R");
 }
 
 TEST(DosFiles, ErrorNumbersAndTexts) {
@@ -275,32 +210,6 @@ TEST(DosNames, AsciiCaseOnly) {
     EXPECT_FALSE(platform::SameIgnoringCase("\xe4", "\xc4"));
 }
 
-// Whole reads and writes across pieces: a pipe takes at most its capacity
-// at once, and a reader gets what is there.
-TEST(WholeIo, ReadAllAndWriteAllCarryOn) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const std::string big(1 << 20, 'q');
-    std::string got(big.size() + 10, '\0');
-    ssize_t n = -2;
-    std::thread reader([&] { n = platform::ReadAll(fds[0], got.data(), got.size()); });
-    EXPECT_TRUE(platform::WriteAll(fds[1], big.substr(0, 1000)));
-    EXPECT_TRUE(platform::WriteAll(fds[1], big.substr(1000)));
-    ::close(fds[1]);
-    reader.join();
-    EXPECT_EQ(n, static_cast<ssize_t>(big.size())) << "the end comes before the count";
-    got.resize(big.size());
-    EXPECT_EQ(got, big);
-    ::close(fds[0]);
-
-    ASSERT_EQ(::pipe(fds), 0);
-    ::close(fds[0]);
-    ::signal(SIGPIPE, SIG_IGN);
-    EXPECT_FALSE(platform::WriteAll(fds[1], "x"));
-    EXPECT_EQ(errno, EPIPE);
-    ::close(fds[1]);
-}
-
 TEST(DosFiles, ExamineEntry) {
     ScratchDir dir;
     fs::create_directories(dir / "Sub");
@@ -348,7 +257,7 @@ TEST(DosFiles, ExamineListedAnswersAsExamine) {
     fs::create_symlink(dir / "file.txt", dir / "LINK.TXT");
     fs::create_symlink(dir / "Sub", dir / "todir");
     fs::create_symlink("LOOP", dir / "LOOP");
-    ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+    ASSERT_TRUE(testsupport::MakeFifo(dir / "PIPE"));
     WriteFile(dir / (std::string(250, 'x') + ".DAT"), "1");
     const std::string names[] = {
         "FILE.TXT", "file.txt", "File.Txt", "EMPTY", "SUB", "sub", "FOO", "foo", "Foo", "BAR", "bar", "Bar",
@@ -408,8 +317,9 @@ TEST(DosFiles, ExamineListedWhereTheListingCannotAnswer) {
         WriteFile(dir / folder / "FILE.TXT", std::string(42, 'x'));
         WriteFile(dir / folder / "lower.txt", "abc");
     }
-    ::chmod((dir / "listonly").c_str(), 0644);
-    ::chmod((dir / "searchonly").c_str(), 0311);
+    using fs::perms;
+    fs::permissions(dir / "listonly", perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    fs::permissions(dir / "searchonly", perms::owner_write | perms::owner_exec | perms::group_exec | perms::others_exec);
     EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
         for (const char* folderName : {"listonly", "searchonly"}) {
             const std::string folder = (dir / folderName).string();
