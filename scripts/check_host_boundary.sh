@@ -4,9 +4,7 @@
 # backend (platform/posix/) and the tests grouped as POSIX-only
 # (tests/<area>/posix/, tests/support/posix/) may; so may tools/amigasend, a
 # Linux-only test tool (a simulated Amiga on a pseudo-terminal) that no other
-# host builds. Files that still await their move are listed in
-# scripts/host_boundary_pending.txt: a hit elsewhere fails, and so does a
-# listed file that no longer has one (the list only shrinks).
+# host builds. Any hit elsewhere fails.
 #
 # Usage: check_host_boundary.sh [source root]   (default: this repository)
 set -uo pipefail
@@ -25,27 +23,12 @@ allowed() {
     return 1
 }
 
-pending_list=scripts/host_boundary_pending.txt
-declare -A pending=()
-if [ -f "$pending_list" ]; then
-    while IFS= read -r line; do
-        line=${line%%#*}
-        line=${line//[[:space:]]/}
-        [ -n "$line" ] && pending[$line]=1
-    done < "$pending_list"
-fi
-
 status=0
-declare -A seen=()
 # One pass over every file: a header line, or a call outside a comment.
 while IFS= read -r hit; do
     file=${hit%%:*}
     file=${file#./}
     allowed "$file" && continue
-    if [ -n "${pending[$file]:-}" ]; then
-        seen[$file]=1
-        continue
-    fi
     status=1
     echo "${file}:${hit#*:}"
 done < <(find . \( -path ./build\* -o -path ./.git \) -prune -o -type f \
@@ -56,16 +39,9 @@ done < <(find . \( -path ./build\* -o -path ./.git \) -prune -o -type f \
         code ~ /^[[:space:]]*\*/ { next }
         code ~ calls { print FILENAME ":" FNR ":" $0 }')
 
-for file in "${!pending[@]}"; do
-    if [ -z "${seen[$file]:-}" ]; then
-        echo "$pending_list: $file has no host call left (or is gone): take it off the list"
-        status=1
-    fi
-done
-
 if [ "$status" -ne 0 ]; then
     echo "check_host_boundary: POSIX outside the backend (see above)" >&2
 else
-    echo "check_host_boundary: no POSIX outside the backend (${#pending[@]} files still listed as pending)"
+    echo "check_host_boundary: no POSIX outside the backend"
 fi
 exit "$status"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The host boundary check judges a scratch copy of the tree: the copy passes
-# as it is; a POSIX header or call planted in a product file, a portable
-# test or a listed file's cure each make it fail; the same in the POSIX
-# backend or a POSIX-only test does not.
+# as it is; a POSIX header or call planted in a product file or a portable
+# test makes it fail; the same in the POSIX backend or a POSIX-only test
+# does not.
 set -uo pipefail
 source_root=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 
-# The copy holds what the check reads: the sources, the script and its list.
+# The copy holds what the check reads: the sources and the script.
 copy_tree() {
     rm -rf "$scratch/tree"
     mkdir -p "$scratch/tree"
@@ -64,17 +64,9 @@ pass|viewer/planted.cpp|// the folder is read (readdir) and closed (::close(fd))
 pass|viewer/planted.cpp|const char* kText = "is read (and written) \"then open (it)\"";
 fail|viewer/planted.cpp|const char* kPath = "a/b"; int fd = ::open(kPath, 0);
 fail|tests/viewer/test_planted.cpp|void f() { ::setenv("DOS_DRIVE_Q", "/tmp", 1); }
+fail|tests/support/test_support.cpp|void f(int* fds) { ::pipe(fds); }
+fail|tests/importer/test_settings.cpp|void f(const char* p) { ::mkfifo(p, 0600); }
+pass|tests/support/posix/planted.cpp|#include <sys/wait.h>
 CASES
-
-# A listed file that has been mended must come off the list.
-copy_tree
-echo "viewer/zol_run.cpp" >> "$scratch/tree/scripts/host_boundary_pending.txt"
-expect fail "a clean file on the pending list"
-
-# A file on the pending list may keep its host calls until it is moved.
-copy_tree
-plant viewer/zol_run.cpp "#include <unistd.h>"
-echo "viewer/zol_run.cpp" >> "$scratch/tree/scripts/host_boundary_pending.txt"
-expect pass "a listed file with a host call"
 
 [ "$failures" -eq 0 ]
