@@ -52,7 +52,7 @@ platform::RegularFileOpen CreateBeside(const std::string& target, std::string& p
     for (int attempt = 0;; ++attempt) {
         path = platform::JoinHostPath(folder, prefix + std::to_string(++serial) + ".new");
         const platform::RegularFileOpen created = platform::OpenRegularFile(path, platform::OpenMode::CreateNew);
-        if (created.fd >= 0 || created.hostError != EEXIST || attempt >= 1000) return created;
+        if (created.fd >= 0 || created.error.reason != EEXIST || attempt >= 1000) return created;
     }
 }
 
@@ -94,8 +94,8 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
     if (present) {
         const platform::RegularFileOpen opened = platform::OpenRegularFile(target, platform::OpenMode::Write);
         // ENXIO: a FIFO without a reader, a socket or a device without a driver.
-        if (opened.notRegular || opened.hostError == ENXIO) return {ImageOutcome::NotRegular, 0};
-        if (opened.fd < 0) return {ImageOutcome::CannotCreate, opened.hostError};
+        if (opened.notRegular || opened.error.reason == ENXIO) return {ImageOutcome::NotRegular, 0};
+        if (opened.fd < 0) return {ImageOutcome::CannotCreate, opened.error.reason};
         oldFd = opened.fd;
         oldRights = opened.rights;
     }
@@ -108,7 +108,7 @@ ImageResult MakeImage(const std::string& fileName, std::int32_t size) {
     const platform::RegularFileOpen created = CreateBeside(target, pendingImage);
     const platform::HostHandle fd = created.fd;
     if (fd < 0) {
-        const int error = created.hostError;
+        const int error = created.error.reason;
         pendingImage.clear();
         if (oldFd >= 0) return MakeInPlace(oldFd, size);
         return {ImageOutcome::CannotCreate, error};

@@ -69,7 +69,7 @@ bool CheckFile(const std::string& path, ImageReport& report, std::string& reason
         return false;
     }
     if (file.fd < 0) {
-        reason = std::strerror(opened.hostError);
+        reason = std::strerror(opened.error.reason);
         return false;
     }
     const std::uint64_t size = opened.size;

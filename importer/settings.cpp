@@ -52,11 +52,11 @@ ReplacedFile CheckReplaceable(const platform::ScreenConsole& console, const std:
     ReplacedFile facts;
     const platform::RegularFileOpen opened = platform::OpenRegularFile(hostPath, platform::OpenMode::Write);
     if (opened.fd < 0) {
-        if (opened.hostError == ENOENT) return facts;
+        if (opened.error.reason == ENOENT) return facts;
         // A FIFO without a reader or a socket cannot be opened for writing:
         // it is no file to replace either.
-        if (opened.hostError == ENXIO) FatalStop(console, platform::kDosAccessDenied);
-        FatalStop(console, opened.dosError);
+        if (opened.error.reason == ENXIO) FatalStop(console, platform::kDosAccessDenied);
+        FatalStop(console, opened.error.dos);
     }
     platform::CloseHandle(opened.fd);
     if (opened.readOnly) FatalStop(console, platform::kDosAccessDenied);
@@ -73,7 +73,7 @@ platform::RegularFileOpen CreateUniqueFile(const std::string& folder, std::strin
     for (int attempt = 0;; ++attempt) {
         path = platform::JoinHostPath(folder, TemporaryConfigName(platform::OwnProcessId(), ++serial));
         const platform::RegularFileOpen created = platform::OpenRegularFile(path, platform::OpenMode::CreateNew);
-        if (created.fd >= 0 || created.hostError != EEXIST || attempt >= 1000) return created;
+        if (created.fd >= 0 || created.error.reason != EEXIST || attempt >= 1000) return created;
     }
 }
 
@@ -84,7 +84,7 @@ platform::RegularFileOpen CreateUniqueFile(const std::string& folder, std::strin
 // for a write that falls short).
 void RewriteInPlace(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes) {
     const platform::RegularFileOpen opened = platform::OpenRegularFile(target, platform::OpenMode::Write);
-    if (opened.fd < 0) FatalStop(console, opened.dosError);
+    if (opened.fd < 0) FatalStop(console, opened.error.dos);
     const auto fail = [&](int dosError) {
         platform::CloseHandle(opened.fd);
         FatalStop(console, dosError);
@@ -108,8 +108,8 @@ platform::HostError ReplaceFile(const platform::ScreenConsole& console, const st
     const platform::RegularFileOpen created = CreateUniqueFile(FolderOf(target), temporary);
     const int fd = created.fd;
     if (fd < 0) {
-        if (created.hostError == EACCES || created.hostError == EPERM) return {created.dosError, created.hostError};
-        FatalStop(console, created.dosError);
+        if (created.error.reason == EACCES || created.error.reason == EPERM) return created.error;
+        FatalStop(console, created.error.dos);
     }
     const auto fail = [&](int dosError) {
         platform::CloseHandle(fd);

@@ -40,7 +40,7 @@ int CreateOutputFile(const std::string& name) {
     if (path.dosError != 0 || path.isFolder) return -1;
     // A new file is the user's whatever the permissions it was given.
     const platform::RegularFileOpen created = platform::OpenRegularFile(path.hostPath, platform::OpenMode::CreateNew);
-    if (created.fd >= 0 || created.hostError != EEXIST) return created.fd;
+    if (created.fd >= 0 || created.error.reason != EEXIST) return created.fd;
     const platform::RegularFileOpen opened = platform::OpenRegularFile(path.hostPath, platform::OpenMode::Write);
     if (opened.fd < 0) return -1;
     if (opened.readOnly || platform::CutToLength(opened.fd, 0)) {

@@ -14,9 +14,6 @@ constexpr int kDosReadFault = 100;
 constexpr int kDosDiskFull = 101;  // also a write that fell short
 constexpr int kDosWriteProtected = 150;
 
-// The DOS error number of a host error. `pathFolderMissing` tells ENOENT on
-// a folder of the path (3) from ENOENT on the file itself (2); `reading`
-// marks an error of a read (EIO gives 100 there).
 // What a failed host call gives: the DOS number of the failure and the
 // host's own reason (an errno value; a backend whose host has other codes
 // gives the nearest one), both 0 when the call worked.
@@ -29,6 +26,9 @@ struct HostError {
 // The HostError of the host reason `hostError`.
 HostError HostErrorOf(int hostError);
 
+// The DOS error number of a host error. `pathFolderMissing` tells ENOENT on
+// a folder of the path (3) from ENOENT on the file itself (2); `reading`
+// marks an error of a read (EIO gives 100 there).
 int DosErrorFromErrno(int hostError, bool pathFolderMissing = false, bool reading = false);
 
 // The standard text of a DOS error number ("File not found", "Path not

@@ -17,8 +17,8 @@ DosFile::~DosFile() { Close(); }
 int DosFile::Adopt(const RegularFileOpen& opened) {
     fd_ = opened.fd;
     notRegular_ = opened.notRegular;
-    openHostError_ = opened.hostError;
-    return opened.dosError;
+    openHostError_ = opened.error.reason;
+    return opened.error.dos;
 }
 
 int DosFile::Open(std::string_view dosPath) {

@@ -25,8 +25,7 @@ struct FileRights {
 // What opening a file that must be a regular file gave.
 struct RegularFileOpen {
     HostHandle fd = kNoHandle;  // open (blocking, not inherited) or kNoHandle
-    int dosError = 0;           // 0, or the DOS number of the refusal
-    int hostError = 0;          // the host error (errno) of a failed open; 0 when the open worked
+    HostError error;            // why the open failed or was refused; none when it worked
     bool notRegular = false;    // refused: a folder, FIFO, device or socket
     bool isFolder = false;      // ... and it is a folder
     std::uint64_t size = 0;     // the size of the opened file

@@ -30,21 +30,19 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
         fd = ::open(hostPath.c_str(), FlagsOf(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        result.hostError = errno;
-        result.dosError = DosErrorFromErrno(errno);
+        result.error = HostErrorOf(errno);
         return result;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        result.hostError = errno;
-        result.dosError = DosErrorFromErrno(errno);
+        result.error = HostErrorOf(errno);
         ::close(fd);
         return result;
     }
     if (!S_ISREG(st.st_mode)) {
         result.notRegular = true;
         result.isFolder = S_ISDIR(st.st_mode);
-        result.dosError = kDosAccessDenied;
+        result.error.dos = kDosAccessDenied;
         ::close(fd);
         return result;
     }

@@ -70,7 +70,7 @@ TEST(DosFile, OnlyRegularFilesAreOpened) {
     const platform::RegularFileOpen fifoWrite = platform::OpenRegularFile((dir / "fifo").string(), platform::OpenMode::Write);
     EXPECT_LT(fifoWrite.fd, 0);
     EXPECT_TRUE(fifoWrite.notRegular);
-    EXPECT_EQ(fifoWrite.dosError, platform::kDosAccessDenied);
+    EXPECT_EQ(fifoWrite.error.dos, platform::kDosAccessDenied);
     const platform::RegularFileOpen created = platform::OpenRegularFile((dir / "new").string(), platform::OpenMode::CreateNew);
     EXPECT_GE(created.fd, 0);
     EXPECT_TRUE(platform::WriteAll(created.fd, "made"));
