@@ -166,7 +166,7 @@ void WriteConfigFile(const platform::ScreenConsole& console, const std::string& 
         RewriteInPlace(console, existing, bytes);
         return;
     }
-    if (const int error = platform::DeleteHostFile(found.hostPath); error != 0) FatalStop(console, error);
+    if (const platform::HostError error = platform::DeleteHostFile(found.hostPath)) FatalStop(console, error.dos);
 }
 
 // Writes the default file, then shows the default settings and waits for a key.

@@ -146,7 +146,7 @@ private:
     std::size_t position_ = 0;
 };
 
-// Deletes a host file; 0 or the DOS error number.
-int DeleteHostFile(const std::string& hostPath);
+// Deletes a host file; why it could not be deleted, or no error.
+HostError DeleteHostFile(const std::string& hostPath);
 
 }  // namespace platform

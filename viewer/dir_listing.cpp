@@ -91,8 +91,8 @@ public:
         removal_.Set({});
         const std::string path = hostPath_;
         hostPath_.clear();
-        const int error = platform::DeleteHostFile(path);
-        if (error != 0) throw FatalError{platform::DosErrorText(error)};
+        if (const platform::HostError error = platform::DeleteHostFile(path))
+            throw FatalError{platform::DosErrorText(error.dos)};
     }
 
 private:

@@ -111,9 +111,9 @@ HostError CreateExclusiveFile(const std::string& hostPath) {
     return {};
 }
 
-int DeleteHostFile(const std::string& hostPath) {
-    if (::unlink(hostPath.c_str()) == 0) return 0;
-    return DosErrorFromErrno(errno);
+HostError DeleteHostFile(const std::string& hostPath) {
+    if (::unlink(hostPath.c_str()) == 0) return {};
+    return HostErrorOf(errno);
 }
 
 }  // namespace platform
