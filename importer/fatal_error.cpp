@@ -19,4 +19,6 @@ void FatalStop(const platform::ScreenConsole& console, int errorNumber) {
     platform::EndProgram(errorNumber);
 }
 
+void FatalStop(const platform::ScreenConsole& console, const platform::HostError& error) { FatalStop(console, error.dos); }
+
 }  // namespace pelk

@@ -6,6 +6,7 @@
 // program's own below.
 #pragma once
 
+#include "platform/dos_error.h"
 #include "platform/screen_console.h"
 
 namespace pelk {
@@ -15,5 +16,8 @@ inline constexpr int kErrorNotANumber = 106;
 
 // `console` tells where the last screen leaves the cursor.
 [[noreturn]] void FatalStop(const platform::ScreenConsole& console, int errorNumber);
+
+// The stop for a failed host call: its DOS error number is N.
+[[noreturn]] void FatalStop(const platform::ScreenConsole& console, const platform::HostError& error);
 
 }  // namespace pelk

@@ -56,7 +56,7 @@ ReplacedFile CheckReplaceable(const platform::ScreenConsole& console, const std:
         // A FIFO without a reader or a socket cannot be opened for writing:
         // it is no file to replace either.
         if (opened.error.reason == ENXIO) FatalStop(console, platform::kDosAccessDenied);
-        FatalStop(console, opened.error.dos);
+        FatalStop(console, opened.error);
     }
     platform::CloseHandle(opened.fd);
     if (opened.readOnly) FatalStop(console, platform::kDosAccessDenied);
@@ -84,7 +84,7 @@ platform::RegularFileOpen CreateUniqueFile(const std::string& folder, std::strin
 // for a write that falls short).
 void RewriteInPlace(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes) {
     const platform::RegularFileOpen opened = platform::OpenRegularFile(target, platform::OpenMode::Write);
-    if (opened.fd < 0) FatalStop(console, opened.error.dos);
+    if (opened.fd < 0) FatalStop(console, opened.error);
     const auto fail = [&](int dosError) {
         platform::CloseHandle(opened.fd);
         FatalStop(console, dosError);
@@ -92,7 +92,7 @@ void RewriteInPlace(const platform::ScreenConsole& console, const std::string& t
     if (!platform::WriteAll(opened.fd, bytes)) fail(platform::DosErrorFromErrno(errno));
     if (const platform::HostError error = platform::CutToLength(opened.fd, bytes.size())) fail(error.dos);
     if (const platform::HostError error = platform::SyncToDisk(opened.fd)) fail(error.dos);
-    if (const platform::HostError error = platform::CloseWritten(opened.fd)) FatalStop(console, error.dos);
+    if (const platform::HostError error = platform::CloseWritten(opened.fd)) FatalStop(console, error);
 }
 
 // Puts `bytes` in place of the file `target` (or as a new file): they are
@@ -109,7 +109,7 @@ platform::HostError ReplaceFile(const platform::ScreenConsole& console, const st
     const int fd = created.fd;
     if (fd < 0) {
         if (created.error.reason == EACCES || created.error.reason == EPERM) return created.error;
-        FatalStop(console, created.error.dos);
+        FatalStop(console, created.error);
     }
     const auto fail = [&](int dosError) {
         platform::CloseHandle(fd);
@@ -125,11 +125,11 @@ platform::HostError ReplaceFile(const platform::ScreenConsole& console, const st
     if (const platform::HostError error = platform::SyncToDisk(fd)) fail(error.dos);
     if (const platform::HostError error = platform::CloseWritten(fd)) {
         platform::DeleteHostFile(temporary);
-        FatalStop(console, error.dos);
+        FatalStop(console, error);
     }
     if (const platform::HostError error = platform::RenameHostFile(temporary, target)) {
         platform::DeleteHostFile(temporary);
-        FatalStop(console, error.dos);
+        FatalStop(console, error);
     }
     // The rename itself reaches the disk with the folder.
     platform::SyncFolder(FolderOf(target));
@@ -151,7 +151,7 @@ void WriteConfigFile(const platform::ScreenConsole& console, const std::string& 
     const platform::ResolvedPath found = LookUpConfig(console, folder);
     const std::string asWritten = platform::JoinHostPath(FolderOf(found.hostPath), kConfigName);
     if (!found.exists) {
-        if (const platform::HostError refused = ReplaceFile(console, asWritten, bytes, ReplacedFile{})) FatalStop(console, refused.dos);
+        if (const platform::HostError refused = ReplaceFile(console, asWritten, bytes, ReplacedFile{})) FatalStop(console, refused);
         return;
     }
     const ReplacedFile old = CheckReplaceable(console, found.hostPath);
@@ -166,7 +166,7 @@ void WriteConfigFile(const platform::ScreenConsole& console, const std::string& 
         RewriteInPlace(console, existing, bytes);
         return;
     }
-    if (const platform::HostError error = platform::DeleteHostFile(found.hostPath)) FatalStop(console, error.dos);
+    if (const platform::HostError error = platform::DeleteHostFile(found.hostPath)) FatalStop(console, error);
 }
 
 // Writes the default file, then shows the default settings and waits for a key.
