@@ -67,8 +67,8 @@ public:
     // Creates the file; returns its name as DIR gets it.
     std::string Create() {
         const platform::ResolvedPath folder = platform::ResolveDosPath(dosFolder_);
-        if (folder.dosError != 0) throw FatalError{platform::DosErrorText(folder.dosError)};
-        if (!folder.exists || !folder.isFolder) throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
+        if (folder.dosError != 0) throw FatalErrorOf(folder.dosError);
+        if (!folder.exists || !folder.isFolder) throw FatalErrorOf(platform::kDosPathNotFound);
         for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
             const std::string name = RandomTempName();
             // The name is known to the clean-up before the file exists, so
@@ -79,9 +79,9 @@ public:
             if (!error) return DosName(name);
             removal_.Set({});  // someone else's file, or none
             hostPath_.clear();
-            if (error.reason != EEXIST) throw FatalError{platform::DosErrorText(error.dos)};
+            if (error.reason != EEXIST) throw FatalErrorOf(error);
         }
-        throw FatalError{platform::DosErrorText(platform::kDosAccessDenied)};
+        throw FatalErrorOf(platform::kDosAccessDenied);
     }
 
     const std::string& HostPath() const { return hostPath_; }
@@ -92,7 +92,7 @@ public:
         const std::string path = hostPath_;
         hostPath_.clear();
         if (const platform::HostError error = platform::DeleteHostFile(path))
-            throw FatalError{platform::DosErrorText(error.dos)};
+            throw FatalErrorOf(error);
     }
 
 private:
@@ -228,7 +228,7 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
     // quotes around it, and the rest would be read as redirections: such a
     // path is refused before anything is created or started.
     if (!CanBeQuoted(directory) || !CanBeQuoted(temp.Folder())) {
-        throw FatalError{platform::DosErrorText(platform::kDosPathNotFound)};
+        throw FatalErrorOf(platform::kDosPathNotFound);
     }
     // The length is known before the file exists: every unique name is as long.
     if (BuildDirCommand(temp.DosName(RandomTempName()), directory).size() > kMaxDirCommandLength) {
@@ -240,7 +240,7 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
 
     platform::DosFile file;
     const int openError = file.OpenHost(temp.HostPath());
-    if (openError != 0) throw FatalError{platform::DosErrorText(openError)};
+    if (openError != 0) throw FatalErrorOf(openError);
     const AmigaNameFinder finder(table);
     while (!file.AtTextEnd()) {
         platform::ActOnSignals();
@@ -249,7 +249,7 @@ void ListWithDir(const StartupState& state, const EntryTable& table, platform::L
         ++lines.lineCount;
         EndListedLine(lines, console);
     }
-    if (file.Error() != 0) throw FatalError{platform::DosErrorText(file.Error())};
+    if (file.Error() != 0) throw FatalErrorOf(file.Error());
     file.Close();
     temp.Delete();
 }

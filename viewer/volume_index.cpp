@@ -37,7 +37,7 @@ std::string MemoryIndexBytes::Read(std::size_t count) {
 
 std::string FileIndexBytes::Read(std::size_t count) {
     std::string bytes = file_.Read(count);
-    if (file_.Error() != 0) throw FatalError{platform::DosErrorText(file_.Error())};
+    if (file_.Error() != 0) throw FatalErrorOf(file_.Error());
     return bytes;
 }
 
@@ -132,7 +132,7 @@ void ReadIndexInto(IndexBytes& index, const DosFileProbe& probe, EntryTable& tab
 void ReadVolumeIndex(const StartupState& state, EntryTable& table) {
     platform::DosFile file;
     const int error = file.Open(state.volumePath + kIndexName);
-    if (error != 0) throw FatalError{platform::DosErrorText(error)};
+    if (error != 0) throw FatalErrorOf(error);
     FileIndexBytes bytes(file);
     VolumeProbe volume(state.volumePath, state.listingMode != ListingMode::DirMerge);
     ReadIndexInto(bytes, [&](const std::string& dosName) { return volume.ProbeDosFile(dosName); }, table);

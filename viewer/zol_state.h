@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_error.h"
+
 namespace zol {
 
 // A failure that ends the program at once: main reports `text` ("zol: " and
@@ -13,6 +15,11 @@ namespace zol {
 struct FatalError {
     std::string text;
 };
+
+// The fatal error of a DOS error number, or of a failed host call: its DOS
+// error text.
+inline FatalError FatalErrorOf(int dosError) { return {platform::DosErrorText(dosError)}; }
+inline FatalError FatalErrorOf(const platform::HostError& error) { return FatalErrorOf(error.dos); }
 
 // The standard texts of the viewer's own fatal errors.
 inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
