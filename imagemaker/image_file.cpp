@@ -60,7 +60,7 @@ platform::RegularFileOpen CreateBeside(const std::string& target, std::string& p
 // written: the file stays sparse where the file system allows.
 bool WriteLastByte(platform::HostHandle fd, std::int32_t size) {
     const auto lastByte = static_cast<std::uint64_t>(size) - 1;
-    return !platform::SeekTo(fd, lastByte) && platform::WriteAll(fd, std::string_view("\0", 1));
+    return !platform::SeekTo(fd, lastByte) && !platform::WriteAll(fd, std::string_view("\0", 1));
 }
 
 // The image made where the old file lies, as the only way left when its

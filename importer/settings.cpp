@@ -89,7 +89,7 @@ void RewriteInPlace(const platform::ScreenConsole& console, const std::string& t
         platform::CloseHandle(opened.fd);
         FatalStop(console, dosError);
     };
-    if (!platform::WriteAll(opened.fd, bytes)) fail(platform::DosErrorFromErrno(errno));
+    if (const platform::HostError error = platform::WriteAll(opened.fd, bytes)) fail(error.dos);
     if (const platform::HostError error = platform::CutToLength(opened.fd, bytes.size())) fail(error.dos);
     if (const platform::HostError error = platform::SyncToDisk(opened.fd)) fail(error.dos);
     if (const platform::HostError error = platform::CloseWritten(opened.fd)) FatalStop(console, error);
@@ -121,7 +121,7 @@ platform::HostError ReplaceFile(const platform::ScreenConsole& console, const st
         // the host allows, its owner.
         if (const platform::HostError error = platform::GiveRights(fd, old.rights)) fail(error.dos);
     }
-    if (!platform::WriteAll(fd, bytes)) fail(platform::DosErrorFromErrno(errno));
+    if (const platform::HostError error = platform::WriteAll(fd, bytes)) fail(error.dos);
     if (const platform::HostError error = platform::SyncToDisk(fd)) fail(error.dos);
     if (const platform::HostError error = platform::CloseWritten(fd)) {
         platform::DeleteHostFile(temporary);

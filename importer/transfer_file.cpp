@@ -87,8 +87,9 @@ void WriteOutputBytes(const platform::ScreenConsole& console, const PelkState& s
     if (count == 0) return;
     // The bytes written so far stay in the file; the clean-up releases the
     // port. A write that falls short (a full disk, a file-size limit) is 101.
-    if (!platform::WriteAll(state.outputFile, std::string_view(reinterpret_cast<const char*>(bytes), count)))
-        FatalStop(console, platform::DosErrorFromErrno(errno));
+    if (const platform::HostError error =
+            platform::WriteAll(state.outputFile, std::string_view(reinterpret_cast<const char*>(bytes), count)))
+        FatalStop(console, error);
 }
 
 void CloseOutputFile(const platform::ScreenConsole& console, PelkState& state) {

@@ -29,7 +29,7 @@ std::streamsize HandleStreamBuffer::xsputn(const char* data, std::streamsize cou
 
 int HandleStreamBuffer::sync() {
     if (!pending_.empty()) {
-        if (!failed_ && !WriteAll(handle_, std::string_view(pending_))) failed_ = true;
+        if (!failed_ && WriteAll(handle_, std::string_view(pending_))) failed_ = true;
         pending_.clear();
     }
     return failed_ ? -1 : 0;

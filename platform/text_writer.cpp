@@ -45,9 +45,11 @@ void TextWriter::FlushIfFull() {
 
 bool TextWriter::Flush() {
     if (!buffer_.empty()) {
-        if (!failed_ && !WriteAll(fd_, buffer_)) {
-            failed_ = true;
-            error_ = errno;
+        if (!failed_) {
+            if (const HostError error = WriteAll(fd_, buffer_)) {
+                failed_ = true;
+                error_ = error.reason;
+            }
         }
         buffer_.clear();
     }

@@ -8,14 +8,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/dos_error.h"
 #include "platform/host_handle.h"
 
 namespace platform {
 
 // Writes all of `data` to `fd`, retrying after interruptions and short
-// writes. False on any failure (errno tells which); a write that takes
-// nothing counts as a failure with errno ENOSPC.
-bool WriteAll(HostHandle fd, std::string_view data);
+// writes: no error, or why it failed; a write that takes nothing counts as
+// a failure for want of space (ENOSPC, DOS 101).
+HostError WriteAll(HostHandle fd, std::string_view data);
 
 // One read of up to `count` bytes, retried when a signal interrupts it
 // before anything was read: the bytes read, 0 at the end, -1 on an error

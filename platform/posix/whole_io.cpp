@@ -7,21 +7,18 @@
 
 namespace platform {
 
-bool WriteAll(HostHandle fd, std::string_view data) {
+HostError WriteAll(HostHandle fd, std::string_view data) {
     while (!data.empty()) {
         ActOnSignals();
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return HostErrorOf(errno);
         }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
+        if (n == 0) return HostErrorOf(ENOSPC);
         data.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return {};
 }
 
 std::ptrdiff_t ReadSome(HostHandle fd, void* data, std::size_t count) {

@@ -49,8 +49,9 @@ int RunCommandText(std::string_view commandText, int outputFd, int errorFd) {
     }
 
     const DirResult result = RunDir(command);
-    bool written = platform::WriteAll(targetFd, result.output);
-    int writeError = written ? 0 : errno;
+    const platform::HostError failedWrite = platform::WriteAll(targetFd, result.output);
+    bool written = !failedWrite;
+    int writeError = failedWrite.reason;
     if (command.redirected && !platform::CloseHandle(targetFd) && written) {
         written = false;
         writeError = errno;

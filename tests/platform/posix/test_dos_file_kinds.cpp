@@ -73,7 +73,7 @@ TEST(DosFile, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(fifoWrite.error.dos, platform::kDosAccessDenied);
     const platform::RegularFileOpen created = platform::OpenRegularFile((dir / "new").string(), platform::OpenMode::CreateNew);
     EXPECT_GE(created.fd, 0);
-    EXPECT_TRUE(platform::WriteAll(created.fd, "made"));
+    EXPECT_EQ(platform::WriteAll(created.fd, "made").dos, 0);
     ::close(created.fd);
     EXPECT_EQ(testsupport::ReadFile(dir / "new"), "made");
     ::close(fifoWriter);
@@ -89,8 +89,8 @@ TEST(WholeIo, ReadAllAndWriteAllCarryOn) {
     std::string got(big.size() + 10, '\0');
     ssize_t n = -2;
     std::thread reader([&] { n = platform::ReadAll(fds[0], got.data(), got.size()); });
-    EXPECT_TRUE(platform::WriteAll(fds[1], big.substr(0, 1000)));
-    EXPECT_TRUE(platform::WriteAll(fds[1], big.substr(1000)));
+    EXPECT_EQ(platform::WriteAll(fds[1], big.substr(0, 1000)).dos, 0);
+    EXPECT_EQ(platform::WriteAll(fds[1], big.substr(1000)).dos, 0);
     ::close(fds[1]);
     reader.join();
     EXPECT_EQ(n, static_cast<ssize_t>(big.size())) << "the end comes before the count";
@@ -101,8 +101,10 @@ TEST(WholeIo, ReadAllAndWriteAllCarryOn) {
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
     ::signal(SIGPIPE, SIG_IGN);
-    EXPECT_FALSE(platform::WriteAll(fds[1], "x"));
-    EXPECT_EQ(errno, EPIPE);
+    const platform::HostError broken = platform::WriteAll(fds[1], "x");
+    EXPECT_TRUE(broken);
+    EXPECT_EQ(broken.reason, EPIPE);
+    EXPECT_EQ(broken.dos, platform::DosErrorFromErrno(EPIPE));
     ::close(fds[1]);
 }
 
