@@ -163,6 +163,14 @@ TEST_F(Tmux, StopAndContinueAtThePause) {
     const auto inKeyMode = [&] {
         return testsupport::Shell("stty -F " + tty + " -a").find("-icanon") != std::string::npos;
     };
+    // zol holds the terminal, running: the shell's line editor (which also
+    // turns off line mode) is not what is looked at.
+    const auto zolRunsInFront = [&] {
+        for (const std::string& line : testsupport::Lines(testsupport::Shell("ps -t " + tty + " -o stat=,comm="))) {
+            if (line.size() > 3 && line.ends_with(" zol") && line[0] != 'T' && line.find('+') != std::string::npos) return true;
+        }
+        return false;
+    };
     t.SendText("PS1='$ '; export NO_COLOR=1; stty -g > before\n");
     ASSERT_TRUE(t.WaitFor([&] { return fs::exists(dir / "before"); }));
     // zol alone on its line: a stopped job would let the rest of a line run.
@@ -172,6 +180,7 @@ TEST_F(Tmux, StopAndContinueAtThePause) {
     t.SendKeys("C-z");
     ASSERT_TRUE(t.WaitForText("Stopped")) << t.ScreenText();
     t.SendText("fg\n");
+    ASSERT_TRUE(t.WaitFor(zolRunsInFront)) << t.ScreenText();
     ASSERT_TRUE(t.WaitFor(inKeyMode)) << "zol's key mode did not come back";
     t.SendKeys("x");
     ASSERT_TRUE(t.WaitForText("Entry 30")) << t.ScreenText();
