@@ -29,26 +29,14 @@ std::string FileBehind(const std::string& path) {
     return behind.empty() ? path : behind;
 }
 
-// The folder part of a path ("." for a bare name).
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Creates a new file beside `target` under a name no other file has
 // (".<name>.<pid>.<n>.new"), for writing (an existing entry of that name, a
 // link too, is never followed); no handle and the host's reason when the
 // folder refuses it.
 platform::RegularFileOpen CreateBeside(const std::string& target, std::string& path) {
     static unsigned serial = 0;
-    const std::string folder = FolderOf(target);
-    const std::string prefix = "." + BaseNameOf(target) + "." + std::to_string(platform::OwnProcessId()) + ".";
+    const std::string folder = platform::HostFolderOf(target);
+    const std::string prefix = "." + platform::HostBaseNameOf(target) + "." + std::to_string(platform::OwnProcessId()) + ".";
     for (int attempt = 0;; ++attempt) {
         path = platform::JoinHostPath(folder, prefix + std::to_string(++serial) + ".new");
         const platform::RegularFileOpen created = platform::OpenRegularFile(path, platform::OpenMode::CreateNew);

@@ -134,6 +134,21 @@ private:
         if (Keeping()) damages_.push_back({entry, std::move(what)});
     }
 
+    // The first two longs of an extension or cache block: its type and its
+    // own number. False, with the damage told for `entry`, when either is
+    // wrong: nothing else in the block can be trusted then.
+    bool TypeAndNumberRight(std::uint32_t block, std::uint32_t type, std::int32_t entry, const std::string& at) {
+        if (Long(block, 0) != type) {
+            Damage(entry, at + " type " + Number(Long(block, 0)) + ", not " + Number(type));
+            return false;
+        }
+        if (Long(block, 4) != block) {
+            Damage(entry, at + " holds the number " + Number(Long(block, 4)));
+            return false;
+        }
+        return true;
+    }
+
     // Who else has a block, in words.
     std::string OwnerText(std::uint32_t block) const {
         const std::int32_t owner = owner_[block];
@@ -299,14 +314,7 @@ private:
         while (pointers.size() < needed && extension != 0) {
             if (!Reach(extension, file, Role::Extension)) break;
             const std::string at = "extension block " + Number(extension);
-            if (Long(extension, 0) != kTypeList) {
-                Damage(file, at + " type " + Number(Long(extension, 0)) + ", not 16");
-                break;
-            }
-            if (Long(extension, 4) != extension) {
-                Damage(file, at + " holds the number " + Number(Long(extension, 4)));
-                break;
-            }
+            if (!TypeAndNumberRight(extension, kTypeList, file, at)) break;
             if (!SumIsZero(extension)) Damage(file, at + " checksum wrong");
             if (Long(extension, 500) != header)
                 Damage(file, at + " names parent block " + Number(Long(extension, 500)) + ", not " + Number(header));
@@ -358,14 +366,7 @@ private:
         while (block != 0) {
             if (!Reach(block, folder, Role::Cache)) return;
             const std::string at = "cache block " + Number(block);
-            if (Long(block, 0) != kTypeCache) {
-                Damage(folder, at + " type " + Number(Long(block, 0)) + ", not 33");
-                return;
-            }
-            if (Long(block, 4) != block) {
-                Damage(folder, at + " holds the number " + Number(Long(block, 4)));
-                return;
-            }
+            if (!TypeAndNumberRight(block, kTypeCache, folder, at)) return;
             if (!SumIsZero(block))
                 Damage(folder, at + " checksum wrong");
             else if (Long(block, 8) != folderBlock)

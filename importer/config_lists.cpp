@@ -78,7 +78,7 @@ void DrawSpeedList(platform::ScreenConsole& console) {
     // column 2 (rows 13 to 21).
     for (int i = 0; i < kLineSpeedCount; ++i) {
         console.WriteLine(std::string(i == 0 ? "" : " ") + "<" + NumberText(i + 1) + "> " +
-                  NumberText(kLineSpeeds[i].bitsPerSecond));
+                  NumberText(kLineSpeeds[i]));
     }
 }
 
@@ -109,7 +109,7 @@ void PortList(platform::ScreenConsole& console, const ComPorts& ports, PelkState
 
 void SpeedList(platform::ScreenConsole& console, PelkState& state) {
     const int choice = ListChoice(console, state, [&] { DrawSpeedList(console); }, kLineSpeedCount, 6);
-    state.settings.baudRate = kLineSpeeds[choice - 1].bitsPerSecond;
+    state.settings.baudRate = kLineSpeeds[choice - 1];
 }
 
 void FileTypeList(platform::ScreenConsole& console, PelkState& state) {

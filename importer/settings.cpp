@@ -6,6 +6,7 @@
 #include "importer/config_leftovers.h"
 #include "importer/fatal_error.h"
 #include "platform/dos_file.h"
+#include "platform/dos_folder.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
@@ -28,13 +29,6 @@ platform::ResolvedPath LookUpConfig(const platform::ScreenConsole& console, cons
     platform::ResolvedPath resolved = platform::ResolveDosPath(platform::JoinHostPath(folder, kConfigName));
     if (resolved.dosError != 0) FatalStop(console, resolved.dosError);
     return resolved;
-}
-
-// The folder part of a host path ("." for a bare name).
-std::string FolderOf(const std::string& hostPath) {
-    const std::size_t slash = hostPath.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
 // What a file that is to be replaced was, for its successor.
@@ -105,7 +99,7 @@ void RewriteInPlace(const platform::ScreenConsole& console, const std::string& t
 platform::HostError ReplaceFile(const platform::ScreenConsole& console, const std::string& target, std::string_view bytes,
                                 const ReplacedFile& old) {
     std::string temporary;
-    const platform::RegularFileOpen created = CreateUniqueFile(FolderOf(target), temporary);
+    const platform::RegularFileOpen created = CreateUniqueFile(platform::HostFolderOf(target), temporary);
     const int fd = created.fd;
     if (fd < 0) {
         if (created.error.reason == EACCES || created.error.reason == EPERM) return created.error;
@@ -132,7 +126,7 @@ platform::HostError ReplaceFile(const platform::ScreenConsole& console, const st
         FatalStop(console, error);
     }
     // The rename itself reaches the disk with the folder.
-    platform::SyncFolder(FolderOf(target));
+    platform::SyncFolder(platform::HostFolderOf(target));
     return {};
 }
 
@@ -149,7 +143,7 @@ std::string FileBehind(const std::string& hostPath) {
 // name as written, and an existing one under another letter case goes.
 void WriteConfigFile(const platform::ScreenConsole& console, const std::string& folder, std::string_view bytes, bool keepName) {
     const platform::ResolvedPath found = LookUpConfig(console, folder);
-    const std::string asWritten = platform::JoinHostPath(FolderOf(found.hostPath), kConfigName);
+    const std::string asWritten = platform::JoinHostPath(platform::HostFolderOf(found.hostPath), kConfigName);
     if (!found.exists) {
         if (const platform::HostError refused = ReplaceFile(console, asWritten, bytes, ReplacedFile{})) FatalStop(console, refused);
         return;
@@ -221,7 +215,7 @@ void LoadSettings(platform::ScreenConsole& console, PelkState& state) {
     // A linked file is saved beside the file it leads to, and so were the
     // leftovers of its saves.
     if (found.exists && !found.isFolder) {
-        const std::string behind = FolderOf(FileBehind(found.hostPath));
+        const std::string behind = platform::HostFolderOf(FileBehind(found.hostPath));
         if (behind != folder) RemoveLeftoverConfigFiles(behind);
     }
     // A folder of the name is not the file (and cannot be replaced).

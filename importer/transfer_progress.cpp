@@ -8,6 +8,7 @@
 #include "importer/banner.h"
 #include "importer/line_speeds.h"
 #include "platform/screen_console.h"
+#include "platform/serial_speeds.h"
 
 namespace pelk {
 
@@ -32,9 +33,7 @@ std::int32_t ExpectedSizeFor(std::int16_t typeCode, std::int32_t imageSize) {
 }
 
 int SpeedIndexFor(std::int32_t baudRate) {
-    for (const LineSpeed& speed : kLineSpeeds)
-        if (speed.bitsPerSecond == baudRate) return speed.speedIndex;
-    return -1;
+    return IsLineSpeed(baudRate) ? platform::SerialSpeedIndex(baudRate) : -1;
 }
 
 const char* const* StatusBoxLines() {

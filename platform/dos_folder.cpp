@@ -15,6 +15,17 @@ std::string JoinHostPath(std::string_view folder, std::string_view name) {
     return joined;
 }
 
+std::string HostFolderOf(std::string_view hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    return slash == 0 ? "/" : std::string(hostPath.substr(0, slash));
+}
+
+std::string HostBaseNameOf(std::string_view hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    return std::string(slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1));
+}
+
 std::string DosFolder::Join(std::string_view entryName) const { return JoinHostPath(folder_, entryName); }
 
 bool DosFolder::ListSorted() {

@@ -40,6 +40,13 @@ struct EntryFacts {
 // `folder` joined with `name` by one '/' ("" and "." mean the current folder).
 std::string JoinHostPath(std::string_view folder, std::string_view name);
 
+// The folder part of a host path: "." for a bare name, "/" for a name at
+// the root.
+std::string HostFolderOf(std::string_view hostPath);
+
+// The last part of a host path (all of it when it has no '/').
+std::string HostBaseNameOf(std::string_view hostPath);
+
 // What a host path names, links followed.
 struct HostPathFacts {
     bool exists = false;    // an entry (file, folder or other) is there

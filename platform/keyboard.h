@@ -103,7 +103,13 @@ public:
 
 private:
     enum class Read { Bytes, Nothing, Interrupted };
+    // Host side: waits at most `timeoutMs` (-1: without end) for bytes and
+    // feeds what came to the decoder.
     Read ReadAvailable(int timeoutMs);
+    // Host side: ends the program as on a hang-up.
+    [[noreturn]] void EndAsHungUp();
+    // A held Esc that no more bytes follow within kEscWaitMs is a lone Esc.
+    void SettleHeldEsc();
 
     HostHandle fd_;
     bool gone_ = false;

@@ -115,27 +115,4 @@ bool KeyPause::WaitForKey(int ttyFd, const std::function<void()>& showPrompt) {
     return true;
 }
 
-// ---- A file the clean-up deletes ---------------------------------------------
-
-struct FileRemovedOnExit::Path {
-    std::string hostPath;
-    bool hookRegistered = false;
-};
-
-FileRemovedOnExit::FileRemovedOnExit() : path_(std::make_shared<Path>()) {}
-
-FileRemovedOnExit::~FileRemovedOnExit() { path_->hostPath.clear(); }
-
-void FileRemovedOnExit::Set(const std::string& hostPath) {
-    path_->hostPath = hostPath;
-    if (hostPath.empty() || path_->hookRegistered) return;
-    path_->hookRegistered = true;
-    const std::shared_ptr<Path> path = path_;
-    RegisterExitHook([path] {
-        path->hookRegistered = false;
-        if (!path->hostPath.empty()) ::unlink(path->hostPath.c_str());
-        path->hostPath.clear();
-    });
-}
-
 }  // namespace platform

@@ -13,19 +13,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/termios_speed.h"
 #include "platform/whole_io.h"
 
 namespace platform {
 
 namespace {
-
-bool SpeedOfIndex(unsigned char speedIndex, speed_t& speed) {
-    static const speed_t speeds[] = {B110,  B150,  B300,   B600,   B1200,  B2400,
-                                     B4800, B9600, B19200, B38400, B57600, B115200};
-    if (speedIndex >= sizeof speeds / sizeof speeds[0]) return false;
-    speed = speeds[speedIndex];
-    return true;
-}
 
 bool SizeOfDataBits(unsigned char dataBits, tcflag_t& size) {
     switch (dataBits) {
@@ -145,7 +138,7 @@ bool SerialLine::Setup(int port, unsigned char speedIndex, unsigned char dataBit
     error.device = device_;
     speed_t speed;
     tcflag_t size;
-    if (!SpeedOfIndex(speedIndex, speed) || !SizeOfDataBits(dataBits, size) || parity != 0 ||
+    if (!TermiosSpeedOfIndex(speedIndex, speed) || !SizeOfDataBits(dataBits, size) || parity != 0 ||
         (stopBits != 1 && stopBits != 2))
         return Fail(error, ComFailure::SetupFailed, EINVAL);
     Remove();

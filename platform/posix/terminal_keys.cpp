@@ -1,4 +1,5 @@
-// Keys read from the terminal: the POSIX side of TerminalKeys.
+// Keys read from the terminal: the POSIX side of TerminalKeys (reading the
+// bytes, flushing them, the end on a hang-up).
 #include "platform/keyboard.h"
 
 #include <cerrno>
@@ -31,44 +32,11 @@ TerminalKeys::Read TerminalKeys::ReadAvailable(int timeoutMs) {
     return Read::Nothing;
 }
 
-int TerminalKeys::WaitCode() {
-    for (;;) {
-        if (decoder_.HasCode()) return decoder_.TakeCode();
-        if (gone_) return -1;
-        if (decoder_.Holding()) {
-            if (ReadAvailable(kEscWaitMs) != Read::Bytes && !SignalNoted()) decoder_.Timeout();
-            continue;
-        }
-        ReadAvailable(-1);
-    }
-}
-
-int TerminalKeys::NextCode() {
-    for (;;) {
-        if (decoder_.HasCode()) return decoder_.TakeCode();
-        if (gone_) break;
-        if (decoder_.Holding()) {
-            if (ReadAvailable(kEscWaitMs) != Read::Bytes && !SignalNoted()) decoder_.Timeout();
-            continue;
-        }
-        // A signal ended the wait for a key (a resize, a continue): the
-        // caller draws again.
-        if (ReadAvailable(-1) == Read::Interrupted) return kWaitInterrupted;
-    }
+void TerminalKeys::EndAsHungUp() {
     // The terminal has gone away: end as on a hang-up.
     NoteSignal(SIGHUP);
     ActOnSignals();
     EndProgram(128 + SIGHUP);
-}
-
-bool TerminalKeys::CodeWaiting() {
-    if (decoder_.HasCode()) return true;
-    ReadAvailable(0);
-    // A lone Esc is told apart from an escape sequence by the short wait, so
-    // that it does not stay held back until the next key.
-    if (!decoder_.HasCode() && decoder_.Holding() && ReadAvailable(kEscWaitMs) != Read::Bytes && !SignalNoted())
-        decoder_.Timeout();
-    return decoder_.HasCode();
 }
 
 void TerminalKeys::DiscardWaiting() {

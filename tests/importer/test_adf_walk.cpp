@@ -329,6 +329,32 @@ std::vector<DamageCase> DamageCases() {
              SetLong(d, d.Entry("Letters-Link").header, 468, target);
              return "Letters-Link: links to block " + N(target) + ", which holds no file or folder";
          }},
+        // The blocks the extension lists are then missing: the size needs
+        // more, and on OFS the last data block taken names a next one.
+        {"an extension block of another type: its list is not taken",
+         [](BuiltDisk& d, const DiskKind& k) {
+             const std::uint32_t extension = d.Entry("Big").extensions.at(1);
+             SetLong(d, extension, 0, 8);
+             return "Big: extension block " + N(extension) + " type 8, not 16" + (Ofs(k) ? " (and 2 more)" : " (and 1 more)");
+         }},
+        {"an extension block holding another number",
+         [](BuiltDisk& d, const DiskKind& k) {
+             const std::uint32_t extension = d.Entry("Big").extensions.at(0);
+             SetLong(d, extension, 4, 5);
+             return "Big: extension block " + N(extension) + " holds the number 5" + (Ofs(k) ? " (and 2 more)" : " (and 1 more)");
+         }},
+        {"a directory-cache block of another type (other kinds: nothing)",
+         [](BuiltDisk& d, const DiskKind& k) {
+             if ((k.flags & 4) == 0) return std::string();
+             SetLong(d, d.Entry("Docs").cache.at(0), 0, 16);
+             return "Docs/: cache block " + N(d.Entry("Docs").cache[0]) + " type 16, not 33";
+         }},
+        {"a directory-cache block holding another number (other kinds: nothing)",
+         [](BuiltDisk& d, const DiskKind& k) {
+             if ((k.flags & 4) == 0) return std::string();
+             SetLong(d, d.rootCache.at(0), 4, 3);
+             return "/: cache block " + N(d.rootCache[0]) + " holds the number 3";
+         }},
         {"two damages: the first in listing order is named",
          [](BuiltDisk& d, const DiskKind&) {
              Flip(d, d.Entry("Docs/Block513").header);

@@ -227,3 +227,23 @@ TEST_F(DosPath, FolderEntriesWithTheirDosNames) {
 }
 
 }  // namespace
+
+// A host path split at its last '/' and joined again: a bare name lies in
+// ".", a name at the root in "/"; joining the parts gives the path back.
+TEST(HostPathParts, FolderAndBaseNameSplitAtTheLastSlash) {
+    struct Case { const char* path; const char* folder; const char* base; const char* joined; };
+    const Case cases[] = {
+        {"PELK.CFG", ".", "PELK.CFG", "PELK.CFG"},
+        {"/PELK.CFG", "/", "PELK.CFG", "/PELK.CFG"},
+        {"a/b/c.adf", "a/b", "c.adf", "a/b/c.adf"},
+        {"/home/amiga/disk.adf", "/home/amiga", "disk.adf", "/home/amiga/disk.adf"},
+        {"folder/", "folder", "", "folder/"},
+        {"", ".", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::HostFolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(platform::HostBaseNameOf(c.path), c.base) << c.path;
+        EXPECT_EQ(platform::JoinHostPath(platform::HostFolderOf(c.path), platform::HostBaseNameOf(c.path)), c.joined)
+            << c.path;
+    }
+}

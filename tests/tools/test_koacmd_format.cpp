@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/tools/support_koacmd.h"
+#include "platform/thousands.h"
 #include "tools/koacmd/dir_format.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST(KoacmdFormat, ThousandsSeparators) {
     struct Case { std::uint64_t number; const char* text; };
     const Case cases[] = {{0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {999999, "999,999"},
                           {1000000, "1,000,000"}, {18446744073709551615ull, "18,446,744,073,709,551,615"}};
-    for (const auto& c : cases) EXPECT_EQ(GroupThousands(c.number), c.text);
+    for (const auto& c : cases) EXPECT_EQ(platform::GroupThousands(c.number), c.text);
 }
 
 // Device numbers that lie close together (the disks of one machine) get

@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/posix/termios_speed.h"
+#include "platform/serial_speeds.h"
+
 namespace amigasend {
 
 namespace {
@@ -85,18 +88,11 @@ bool OpenPseudoTerminal(Line& line, std::string& error) {
     return true;
 }
 
-// The termios code of a line speed a serial device can be set to.
+// The termios code of a line speed a serial device can be set to, from
+// 300 bit/s on.
 bool SpeedCode(long bitsPerSecond, speed_t& code) {
-    static const std::pair<long, speed_t> speeds[] = {
-        {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
-        {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
-    for (const auto& [number, speedCode] : speeds) {
-        if (number == bitsPerSecond) {
-            code = speedCode;
-            return true;
-        }
-    }
-    return false;
+    const int index = platform::SerialSpeedIndex(bitsPerSecond);
+    return index >= platform::SerialSpeedIndex(300) && platform::TermiosSpeedOfIndex(index, code);
 }
 
 // A real serial device: raw 8N1 without flow control, so that every byte
@@ -149,15 +145,12 @@ bool ReceiverRaw(const Line& line) {
     return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0;
 }
 
+// Bits per second of a termios code: 0 for a hung-up line, -1 for a speed
+// no serial line here is set to.
 long SpeedNumber(speed_t speed) {
-    static const std::pair<speed_t, long> speeds[] = {
-        {B0, 0},         {B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},
-        {B150, 150},     {B200, 200},     {B300, 300},     {B600, 600},     {B1200, 1200},
-        {B1800, 1800},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},   {B19200, 19200},
-        {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
-    for (const auto& [code, number] : speeds)
-        if (code == speed) return number;
-    return -1;
+    if (speed == B0) return 0;
+    const int index = platform::SpeedIndexOfTermios(speed);
+    return index < 0 ? -1 : platform::kSerialSpeeds[index];
 }
 
 std::string ReceiverSettings(const Line& line) {

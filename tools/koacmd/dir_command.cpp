@@ -36,18 +36,6 @@ DirResult Message(std::string_view line) {
     return result;
 }
 
-std::string ParentOf(const std::string& hostPath) {
-    const size_t slash = hostPath.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return hostPath.substr(0, slash);
-}
-
-std::string LastPartOf(const std::string& hostPath) {
-    const size_t slash = hostPath.rfind('/');
-    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-}
-
 void AddHeader(std::string& output, const std::string& hostFolder, const FolderLocation& location) {
     const std::uint64_t device = platform::VolumeIdOf(hostFolder);
     for (const auto& line : FormatHeader(location.drive, SerialForDevice(device), location.directory))
@@ -116,13 +104,14 @@ DirResult RunDir(const ParsedCommand& command) {
 
     const platform::ResolvedPath resolved = platform::ResolveDosPath(path);
     if (resolved.exists && resolved.isFolder) return ListFolder(resolved.hostPath, "", drive);
-    if (resolved.exists) return ListFolder(ParentOf(resolved.hostPath), LastPartOf(resolved.hostPath), drive);
+    if (resolved.exists)
+        return ListFolder(platform::HostFolderOf(resolved.hostPath), platform::HostBaseNameOf(resolved.hostPath), drive);
 
     DirResult result;
     result.exitCode = kExitDirFailed;
     if (resolved.dosError == 0) {
         // The folder exists, the name in it does not: DOS shows the folder.
-        const std::string parent = ParentOf(resolved.hostPath);
+        const std::string parent = platform::HostFolderOf(resolved.hostPath);
         if (platform::LookUpHostPath(parent).isFolder) AddHeader(result.output, parent, LocateHostFolder(parent, drive));
     }
     AddLine(result.output, "File not found");

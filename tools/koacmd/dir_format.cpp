@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "platform/local_time.h"
+#include "platform/thousands.h"
 
 namespace koacmd {
+
+using platform::GroupThousands;
 
 namespace {
 
@@ -34,16 +37,6 @@ DosStamp StampFromTime(std::time_t time) {
     stamp.hour = local->hour;
     stamp.minute = local->minute;
     return stamp;
-}
-
-std::string GroupThousands(std::uint64_t number) {
-    const std::string digits = std::to_string(number);
-    std::string result;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) result += ',';
-        result += digits[i];
-    }
-    return result;
 }
 
 std::string FormatStamp(const DosStamp& stamp) {

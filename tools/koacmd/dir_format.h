@@ -24,9 +24,6 @@ struct DosStamp {
 // The local time of a host time stamp.
 DosStamp StampFromTime(std::time_t time);
 
-// 1234567 -> "1,234,567".
-std::string GroupThousands(std::uint64_t number);
-
 // "mm-dd-yy  h:mma" with the hour right-aligned in 2 columns, 12-hour clock,
 // 'a' before noon and 'p' from noon on; 0:05 is "12:05a", 12:05 "12:05p".
 std::string FormatStamp(const DosStamp& stamp);

@@ -108,18 +108,24 @@ TEST(AmigasendDevice, SetsTheLineRawAtTheSpeedAskedForAndPutsItBack) {
 }
 
 TEST(AmigasendDevice, ASpeedADeviceCannotTakeIsRefused) {
-    Pty pty;
-    ASSERT_GE(pty.watch, 0);
-    const termios found = pty.Settings();
-    amigasend::Options options;
-    std::string error;
-    ASSERT_TRUE(amigasend::ParseOptions({"--device", pty.path, "--wait", "none", "--bps", "12345"}, options, error));
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(amigasend::RunSender(options, out, err), 1);
-    EXPECT_NE(err.str().find("cannot be set to 12345 bit/s"), std::string::npos) << err.str();
-    const termios after = pty.Settings();
-    EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&found));
+    // 150 bit/s is a speed of the serial line, but below the 300 the sender
+    // starts at.
+    for (const char* bps : {"12345", "150"}) {
+        SCOPED_TRACE(bps);
+        Pty pty;
+        ASSERT_GE(pty.watch, 0);
+        const termios found = pty.Settings();
+        amigasend::Options options;
+        std::string error;
+        ASSERT_TRUE(amigasend::ParseOptions({"--device", pty.path, "--wait", "none", "--count", "1", "--bps", bps},
+                                            options, error));
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(amigasend::RunSender(options, out, err), 1);
+        EXPECT_NE(err.str().find("cannot be set to " + std::string(bps) + " bit/s"), std::string::npos) << err.str();
+        const termios after = pty.Settings();
+        EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&found));
+    }
 }
 
 }  // namespace
