@@ -10,6 +10,7 @@
 
 #include "importer/settings.h"
 #include "platform/exit_hooks.h"
+#include "tests/importer/settings_files.h"
 #include "tests/importer/support_pelk.h"
 
 using namespace pelk;
@@ -20,21 +21,9 @@ using testsupport::WriteFile;
 
 namespace {
 
-Settings Make(int port, int speed, int size, int type) {
-    Settings s;
-    s.comPort = static_cast<std::int16_t>(port);
-    s.baudRate = speed;
-    s.imageSize = size;
-    s.typeCode = static_cast<std::int16_t>(type);
-    DeriveTypeFields(s);
-    return s;
-}
-
-const std::string kDefaults = "2\r\n19200\r\n901120\r\n120";
-
-std::string File(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
-    return a + "\r\n" + b + "\r\n" + c + "\r\n" + d;
-}
+using pelktest::File;
+using pelktest::kDefaults;
+using pelktest::Make;
 
 // What the reader makes of `data` as the bytes of a configuration file.
 ConfigReading ReadAsFile(const std::string& data) {

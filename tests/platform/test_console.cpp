@@ -13,6 +13,7 @@
 #include "platform/screen_console.h"
 #include "platform/screen_model.h"
 #include "platform/signals.h"
+#include "tests/platform/console_fixture.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {
@@ -168,23 +169,7 @@ TEST(KeyDecoder, EscWaitsForTheRestOfASequence) {
 
 // ---- The console, line input, exit hooks, Ctrl-Break ---------------------------
 
-class ConsoleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
-        platform::InstallBreakHandling(console);
-        platform::SetProgramEndHandler(platform::ThrowProgramEnded);
-    }
-    void TearDown() override {
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
-        platform::SetProgramEndHandler(nullptr);
-    }
-    platform::ScreenModel screen;
-    testsupport::ScriptedKeys keys;
-    platform::ScreenConsole console{screen, keys};
-};
+using ConsoleTest = platformtest::ConsoleTest;
 
 TEST_F(ConsoleTest, LineInputEditsAsTheTableSays) {
     struct Case {

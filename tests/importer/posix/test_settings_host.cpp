@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "importer/settings.h"
+#include "tests/importer/settings_files.h"
 #include "tests/importer/support_pelk.h"
 
 
@@ -29,21 +30,9 @@ namespace {
 
 using LoadSettingsTest = PelkScreenTest;
 
-Settings Make(int port, int speed, int size, int type) {
-    Settings s;
-    s.comPort = static_cast<std::int16_t>(port);
-    s.baudRate = speed;
-    s.imageSize = size;
-    s.typeCode = static_cast<std::int16_t>(type);
-    DeriveTypeFields(s);
-    return s;
-}
-
-const std::string kDefaults = "2\r\n19200\r\n901120\r\n120";
-
-std::string File(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
-    return a + "\r\n" + b + "\r\n" + c + "\r\n" + d;
-}
+using pelktest::File;
+using pelktest::kDefaults;
+using pelktest::Make;
 
 // The names in the scratch folder, sorted.
 std::vector<std::string> Names(const fs::path& folder) {

@@ -12,27 +12,12 @@
 #include "platform/screen_console.h"
 #include "platform/screen_model.h"
 #include "platform/signals.h"
+#include "tests/platform/console_fixture.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {
 
-class ConsoleBreakTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
-        platform::InstallBreakHandling(console);
-        platform::SetProgramEndHandler(platform::ThrowProgramEnded);
-    }
-    void TearDown() override {
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
-        platform::SetProgramEndHandler(nullptr);
-    }
-    platform::ScreenModel screen;
-    testsupport::ScriptedKeys keys;
-    platform::ScreenConsole console{screen, keys};
-};
+using ConsoleBreakTest = platformtest::ConsoleTest;
 
 // A view that raises a signal as the console is about to wait for a key.
 class SignalBeforeKeyWait : public platform::ScreenView {

@@ -1,0 +1,34 @@
+// A screen console over scripted keys, with Ctrl-Break installed on it and
+// the program's end turned into an exception, put back after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/break_signal.h"
+#include "platform/exit_hooks.h"
+#include "platform/screen_console.h"
+#include "platform/screen_model.h"
+#include "platform/signals.h"
+#include "tests/support/scripted_keys.h"
+
+namespace platformtest {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ClearExitHooksForTesting();
+        platform::ResetSignalsForTesting();
+        platform::InstallBreakHandling(console);
+        platform::SetProgramEndHandler(platform::ThrowProgramEnded);
+    }
+    void TearDown() override {
+        platform::ClearExitHooksForTesting();
+        platform::ResetSignalsForTesting();
+        platform::SetProgramEndHandler(nullptr);
+    }
+    platform::ScreenModel screen;
+    testsupport::ScriptedKeys keys;
+    platform::ScreenConsole console{screen, keys};
+};
+
+}  // namespace platformtest
