@@ -46,8 +46,6 @@ void EndProgram(int exitCode) {
 
 void SetProgramEndHandler(ProgramEndHandler handler) { endHandler = handler; }
 
-void ThrowProgramEnded(int exitCode) { throw ProgramEnded{exitCode}; }
-
 void ClearExitHooksForTesting() { Hooks().clear(); }
 
 }  // namespace platform

@@ -25,15 +25,10 @@ bool ExitHooksRunning();
 [[noreturn]] void EndProgram(int exitCode);
 
 // How the program finally ends, after the clean-up: std::exit by default.
-// Tests put a handler that throws ProgramEnded. A handler must not return.
+// A handler must not return (it may throw, for a caller that runs a program
+// inside another).
 using ProgramEndHandler = void (*)(int exitCode);
 void SetProgramEndHandler(ProgramEndHandler handler);
-
-struct ProgramEnded {
-    int exitCode;
-};
-// A program-end handler for tests: throws ProgramEnded{exitCode}.
-void ThrowProgramEnded(int exitCode);
 
 // Drops every registered hook without running it (for tests).
 void ClearExitHooksForTesting();

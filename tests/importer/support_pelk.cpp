@@ -3,11 +3,12 @@
 #include "platform/exit_hooks.h"
 #include "platform/serial_port.h"
 #include "platform/signals.h"
+#include "tests/support/program_ended.h"
 
 void PelkScreenTest::SetUp() {
     platform::ClearExitHooksForTesting();
     platform::ResetSignalsForTesting();
-    platform::SetProgramEndHandler(platform::ThrowProgramEnded);
+    platform::SetProgramEndHandler(testsupport::ThrowProgramEnded);
     keys.OnRead([this](int) { screensAtReads.push_back(screen); });
     state.configFolder = dir.path().string();
 }
@@ -57,7 +58,7 @@ std::string PelkScreenTest::RowAtRead(int read, int row) const {
 int PelkScreenTest::ExitCodeOf(const std::function<void()>& body) {
     try {
         body();
-    } catch (const platform::ProgramEnded& e) {
+    } catch (const testsupport::ProgramEnded& e) {
         return e.exitCode;
     }
     return -1;

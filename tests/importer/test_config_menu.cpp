@@ -14,6 +14,7 @@
 #include "importer/transfer.h"
 #include "importer/transfer_progress.h"
 #include "tests/importer/test_config_menu_fixture.h"
+#include "tests/support/program_ended.h"
 
 using namespace pelk;
 
@@ -272,7 +273,7 @@ TEST_F(ConfigMenuTest, ConfigurationFileThatCannotBeWrittenStopsTheProgram) {
     try {
         ConfigMenu(console, Ports(), state);
         FAIL() << "the menu went on after a failed save";
-    } catch (const platform::ProgramEnded& ended) {
+    } catch (const testsupport::ProgramEnded& ended) {
         EXPECT_EQ(ended.exitCode, 5);
     }
     EXPECT_EQ(keys_.ReadsDone(), 1);

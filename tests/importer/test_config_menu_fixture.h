@@ -23,6 +23,7 @@
 #include "platform/screen_model.h"
 #include "tests/support/scripted_keys.h"
 #include "tests/support/test_support.h"
+#include "tests/support/program_ended.h"
 
 namespace configtest {
 
@@ -113,7 +114,7 @@ protected:
     void SetUp() override {
         platform::ResetSignalsForTesting();
         platform::ClearExitHooksForTesting();
-        platform::SetProgramEndHandler(platform::ThrowProgramEnded);
+        platform::SetProgramEndHandler(testsupport::ThrowProgramEnded);
         state.configFolder = scratch_.path().string();
         keys_.OnRead([this](int) { shots.push_back(screen); });
     }

@@ -10,6 +10,7 @@
 #include "platform/screen_model.h"
 #include "platform/signals.h"
 #include "tests/support/scripted_keys.h"
+#include "tests/support/program_ended.h"
 
 namespace platformtest {
 
@@ -19,7 +20,7 @@ protected:
         platform::ClearExitHooksForTesting();
         platform::ResetSignalsForTesting();
         platform::InstallBreakHandling(console);
-        platform::SetProgramEndHandler(platform::ThrowProgramEnded);
+        platform::SetProgramEndHandler(testsupport::ThrowProgramEnded);
     }
     void TearDown() override {
         platform::ClearExitHooksForTesting();

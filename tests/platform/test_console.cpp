@@ -15,6 +15,7 @@
 #include "platform/signals.h"
 #include "tests/platform/console_fixture.h"
 #include "tests/support/scripted_keys.h"
+#include "tests/support/program_ended.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(ConsoleTest, ExitHooksRunLatestFirstAndOnce) {
     try {
         platform::EndProgram(7);
         FAIL() << "EndProgram returned";
-    } catch (const platform::ProgramEnded& e) {
+    } catch (const testsupport::ProgramEnded& e) {
         EXPECT_EQ(e.exitCode, 7);
     }
     EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
@@ -238,7 +239,7 @@ TEST_F(ConsoleTest, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
     try {
         console.ReadKey();
         FAIL() << "the key read went on";
-    } catch (const platform::ProgramEnded& e) {
+    } catch (const testsupport::ProgramEnded& e) {
         EXPECT_EQ(e.exitCode, 255);
     }
     EXPECT_TRUE(cleanedUp);
@@ -254,7 +255,7 @@ TEST_F(ConsoleTest, CtrlBreakActsAtTheNextScreenWriteWhereTheCursorStands) {
     console.WriteText("abc");
     std::raise(SIGINT);
     EXPECT_TRUE(platform::SignalNoted());
-    EXPECT_THROW(console.WriteText("never"), platform::ProgramEnded);
+    EXPECT_THROW(console.WriteText("never"), testsupport::ProgramEnded);
     EXPECT_EQ(screen.RowTextTrimmed(4), std::string(9, ' ') + "abc^C");
     EXPECT_EQ(console.CursorRow(), 5);
 }
@@ -277,7 +278,7 @@ TEST_F(ConsoleTest, TerminationSignalsEndWithTheCleanUp) {
             if (c.atKeyRead) console.ReadKey();
             else console.WriteText("x");
             FAIL() << "the signal did not end the program";
-        } catch (const platform::ProgramEnded& e) {
+        } catch (const testsupport::ProgramEnded& e) {
             EXPECT_EQ(e.exitCode, 128 + c.signalNumber);
         }
         EXPECT_TRUE(cleanedUp);

@@ -14,6 +14,7 @@
 #include "platform/signals.h"
 #include "tests/platform/console_fixture.h"
 #include "tests/support/scripted_keys.h"
+#include "tests/support/program_ended.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_F(ConsoleBreakTest, CtrlBreakJustBeforeTheKeyWaitStillEndsIt) {
         platform::InstallBreakHandling(waiting);
         try {
             waiting.ReadKey();
-        } catch (const platform::ProgramEnded& e) {
+        } catch (const testsupport::ProgramEnded& e) {
             ::_exit(e.exitCode);
         }
         ::_exit(1);
