@@ -28,7 +28,7 @@ constexpr std::string_view kHelpText =
     "                   without a terminal (exit status 0 all good, 1 a bad image,\n"
     "                   2 a file that cannot be read)\n"
     "  --list, -l       after --check: list the files of each AmigaDOS disk\n"
-    "  --help           show this help and exit\n"
+    "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
     "Environment: PELK_COM1, PELK_COM2 (the devices of COM1 and COM2, default\n"

@@ -29,7 +29,7 @@ constexpr std::string_view kHelpText =
     "  PATH.      every entry of the index, deleted ones too, sorted\n"
     "  /P         pause after each screenful\n"
     "  /?         the program's own help screen\n"
-    "  --help     show this help and exit\n"
+    "  -h, --help show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Environment: DOS_DRIVE_X (the folder of drive X:), COMSPEC (the command\n"

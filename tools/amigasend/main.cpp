@@ -15,7 +15,7 @@ namespace {
 void OnStopSignal(int) { amigasend::RequestStop(); }
 
 constexpr std::string_view kStandardOptionsText =
-    "  --help            show this help and exit\n"
+    "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n"
     "A tool for testing: it checks a receiver or a cable set-up without an Amiga.\n"
     "See amigasend(1).\n";

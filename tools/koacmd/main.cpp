@@ -22,7 +22,7 @@ constexpr std::string_view kHelpText =
     "PATH and FILE are DOS paths (X: for the folder named by DOS_DRIVE_X, letter\n"
     "case ignored) or host paths; a word in double quotes is one literal path.\n"
     "\n"
-    "  --help     show this help and exit\n"
+    "  -h, --help show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 listing written; 1 DIR gave a message instead; 2 command not\n"
