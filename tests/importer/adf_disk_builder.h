@@ -25,7 +25,7 @@ struct AmigaDate {
     std::uint32_t days = 0, minutes = 0, ticks = 0;  // days since 1978-01-01
 };
 
-struct EntrySpec {
+struct EntryPlan {
     std::string path;  // "/"-separated, ISO 8859-1 bytes, e.g. "s/Startup-Sequence", "Fotos/M\xFCnchen"
     Kind kind = Kind::File;
     Bytes data;          // a file's contents
@@ -40,13 +40,13 @@ struct EntrySpec {
 // formatter's fill pattern. Installed: boot code and a right checksum.
 enum class BootKind { Installed, NeverInstalled };
 
-struct DiskSpec {
+struct DiskPlan {
     bool hd = false;  // 1760 or 3520 blocks
     int flags = 0;    // the DOS flag byte 0-7 (bit 0 FFS, bit 1 international, bit 2 dircache)
     std::string volumeName = "Test";
     BootKind boot = BootKind::NeverInstalled;
     AmigaDate created{}, changed{};
-    std::vector<EntrySpec> entries;  // folders before their contents
+    std::vector<EntryPlan> entries;  // folders before their contents
 };
 
 struct BuiltEntry {  // where each entry went
@@ -62,14 +62,14 @@ struct BuiltDisk {
     std::uint32_t root = 0;                // 880 or 1760
     std::vector<std::uint32_t> bitmap;     // bitmap blocks
     std::vector<std::uint32_t> rootCache;  // the root's directory-cache blocks
-    std::vector<BuiltEntry> entries;       // in DiskSpec order
+    std::vector<BuiltEntry> entries;       // in DiskPlan order
     const BuiltEntry& Entry(std::string_view path) const;  // throws std::out_of_range if absent
 };
 
-// Throws std::invalid_argument on a spec the disk cannot hold (a missing
+// Throws std::invalid_argument on a plan the disk cannot hold (a missing
 // parent or link target, a name of 0 or more than 30 bytes, a name twice in
 // one folder, a flag byte above 7, a disk too small for it).
-BuiltDisk BuildDisk(const DiskSpec& spec);
+BuiltDisk BuildDisk(const DiskPlan& plan);
 
 // The tree every check is tried on (entries in this order):
 //   0 c/  1 c/Empty (0 bytes)  2 c/One (1)  3 Docs/  4 Docs/Letters/
@@ -83,11 +83,11 @@ BuiltDisk BuildDisk(const DiskSpec& spec);
 //  13 Letters-Link (hard link to Docs/Letters)  14 Soft (soft link)
 // Dates, protection bits (never a denial) and some comments set. Fits on a
 // DD disk.
-DiskSpec StandardTree(bool hd, int flags, BootKind boot = BootKind::NeverInstalled);
+DiskPlan StandardTree(bool hd, int flags, BootKind boot = BootKind::NeverInstalled);
 
 // A disk nearly full of small files (0 to about 2 KB) in a few folders, for
 // timing a whole check: at most `spareBlocks` blocks stay free.
-DiskSpec FullOfSmallFiles(bool hd, int flags, std::uint32_t spareBlocks = 8);
+DiskPlan FullOfSmallFiles(bool hd, int flags, std::uint32_t spareBlocks = 8);
 
 // Block helpers for the damage tests (big-endian longs; checksums as the
 // file system computes them).

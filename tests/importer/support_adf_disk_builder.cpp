@@ -88,7 +88,7 @@ std::size_t CacheRecordSize(const std::string& name, const std::string& comment)
     return size + (size & 1);
 }
 
-// The root (index -1) and every entry of the spec, as the disk holds them.
+// The root (index -1) and every entry of the plan, as the disk holds them.
 struct Node {
     int parent = -1;  // node index, -1 for the root
     std::string name;
@@ -121,12 +121,12 @@ private:
     std::uint32_t next_;
 };
 
-void WriteBoot(Bytes& image, const DiskSpec& spec) {
+void WriteBoot(Bytes& image, const DiskPlan& plan) {
     image[0] = 'D';
     image[1] = 'O';
     image[2] = 'S';
-    image[3] = static_cast<unsigned char>(spec.flags);
-    if (spec.boot == BootKind::NeverInstalled) {
+    image[3] = static_cast<unsigned char>(plan.flags);
+    if (plan.boot == BootKind::NeverInstalled) {
         // The second half holds what the formatter filled the track with.
         for (std::size_t at = 512; at < 1024; at += 4) {
             image[at] = 'D';
@@ -218,14 +218,14 @@ const BuiltEntry& BuiltDisk::Entry(std::string_view path) const {
     throw std::out_of_range("no entry " + std::string(path));
 }
 
-BuiltDisk BuildDisk(const DiskSpec& spec) {
-    if (spec.flags < 0 || spec.flags > 7) throw std::invalid_argument("flag byte above 7");
-    if (spec.volumeName.empty() || spec.volumeName.size() > 30) throw std::invalid_argument("volume name length");
-    const bool ffs = (spec.flags & 1) != 0;
-    const bool international = (spec.flags & 6) != 0;
-    const bool dircache = (spec.flags & 4) != 0;
+BuiltDisk BuildDisk(const DiskPlan& plan) {
+    if (plan.flags < 0 || plan.flags > 7) throw std::invalid_argument("flag byte above 7");
+    if (plan.volumeName.empty() || plan.volumeName.size() > 30) throw std::invalid_argument("volume name length");
+    const bool ffs = (plan.flags & 1) != 0;
+    const bool international = (plan.flags & 6) != 0;
+    const bool dircache = (plan.flags & 4) != 0;
     const std::uint32_t payload = ffs ? 512 : 488;
-    const std::uint32_t blocks = spec.hd ? kHDBlocks : kDDBlocks;
+    const std::uint32_t blocks = plan.hd ? kHDBlocks : kDDBlocks;
 
     BuiltDisk disk;
     disk.root = blocks / 2;
@@ -235,12 +235,12 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
 
     // Place every entry: its header, then its data blocks with an extension
     // block before each further 72.
-    std::vector<Node> nodes(spec.entries.size());
+    std::vector<Node> nodes(plan.entries.size());
     std::vector<int> rootChildren;
     std::map<std::string, int> byPath;
     auto childrenOf = [&](int node) -> std::vector<int>& { return node < 0 ? rootChildren : nodes[node].children; };
-    for (std::size_t i = 0; i < spec.entries.size(); ++i) {
-        const EntrySpec& entry = spec.entries[i];
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const EntryPlan& entry = plan.entries[i];
         const std::size_t slash = entry.path.rfind('/');
         const std::string parentPath = slash == std::string::npos ? "" : entry.path.substr(0, slash);
         Node& node = nodes[i];
@@ -248,7 +248,7 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
         if (node.name.empty() || node.name.size() > 30) throw std::invalid_argument("name length: " + entry.path);
         if (!parentPath.empty()) {
             const auto parent = byPath.find(parentPath);
-            if (parent == byPath.end() || spec.entries[static_cast<std::size_t>(parent->second)].kind != Kind::Folder)
+            if (parent == byPath.end() || plan.entries[static_cast<std::size_t>(parent->second)].kind != Kind::Folder)
                 throw std::invalid_argument("no folder for " + entry.path);
             node.parent = parent->second;
         }
@@ -259,7 +259,7 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
         if (entry.kind == Kind::HardLink) {
             const auto target = byPath.find(entry.target);
             if (target == byPath.end()) throw std::invalid_argument("no link target for " + entry.path);
-            const Kind targetKind = spec.entries[static_cast<std::size_t>(target->second)].kind;
+            const Kind targetKind = plan.entries[static_cast<std::size_t>(target->second)].kind;
             if (targetKind != Kind::File && targetKind != Kind::Folder)
                 throw std::invalid_argument("a hard link to a link: " + entry.path);
             node.linked = target->second;
@@ -289,7 +289,7 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
         std::vector<std::size_t> sizes;
         for (const int child : childrenOf(folder)) {
             sizes.push_back(CacheRecordSize(nodes[static_cast<std::size_t>(child)].name,
-                                            spec.entries[static_cast<std::size_t>(child)].comment));
+                                            plan.entries[static_cast<std::size_t>(child)].comment));
         }
         return sizes;
     };
@@ -307,8 +307,8 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
         return perBlock;
     };
     std::vector<int> folders{-1};
-    for (std::size_t i = 0; i < spec.entries.size(); ++i) {
-        if (spec.entries[i].kind == Kind::Folder) folders.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        if (plan.entries[i].kind == Kind::Folder) folders.push_back(static_cast<int>(i));
     }
     if (dircache) {
         for (const int folder : folders) {
@@ -319,8 +319,8 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
     }
 
     Bytes& image = disk.image;
-    if (spec.boot == BootKind::NeverInstalled) FillUnused(image, allocator.Used());
-    WriteBoot(image, spec);
+    if (plan.boot == BootKind::NeverInstalled) FillUnused(image, allocator.Used());
+    WriteBoot(image, plan);
     auto headerOf = [&](int node) { return node < 0 ? disk.root : disk.entries[static_cast<std::size_t>(node)].header; };
 
     // Root and folder hash tables: each bucket's chain in ascending block order.
@@ -343,16 +343,16 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
     PutLong(image, root, 12, kHashSize);
     PutLong(image, root, kBitmapFlag, 0xFFFFFFFFu);
     PutLong(image, root, kBitmapPointers, disk.bitmap.front());
-    PutDate(image, root, kDate, spec.changed);
-    PutText(image, root, kName, spec.volumeName);
-    PutDate(image, root, kRootChanged, spec.changed);
-    PutDate(image, root, kRootCreated, spec.created);
+    PutDate(image, root, kDate, plan.changed);
+    PutText(image, root, kName, plan.volumeName);
+    PutDate(image, root, kRootChanged, plan.changed);
+    PutDate(image, root, kRootCreated, plan.created);
     if (dircache) PutLong(image, root, kExtension, disk.rootCache.front());
     PutLong(image, root, kSecondary, kSecRoot);
 
     // Every entry's blocks.
-    for (std::size_t i = 0; i < spec.entries.size(); ++i) {
-        const EntrySpec& entry = spec.entries[i];
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const EntryPlan& entry = plan.entries[i];
         const Node& node = nodes[i];
         BuiltEntry& built = disk.entries[i];
         const std::uint32_t header = built.header;
@@ -376,7 +376,7 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
             std::copy(entry.target.begin(), entry.target.end(), image.begin() + static_cast<std::ptrdiff_t>(At(header, kTable)));
             break;
         case Kind::HardLink: {
-            const bool toFolder = spec.entries[static_cast<std::size_t>(node.linked)].kind == Kind::Folder;
+            const bool toFolder = plan.entries[static_cast<std::size_t>(node.linked)].kind == Kind::Folder;
             PutLong(image, header, kSecondary, toFolder ? kSecFolderLink : kSecFileLink);
             PutLong(image, header, kLinkedObject, headerOf(node.linked));
             const std::vector<int>& siblings = nodes[static_cast<std::size_t>(node.linked)].links;
@@ -448,7 +448,7 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
                 std::size_t at = At(block, 24);
                 for (std::size_t r = 0; r < perBlock[c]; ++r, ++next) {
                     const auto child = static_cast<std::size_t>(children[next]);
-                    const EntrySpec& entry = spec.entries[child];
+                    const EntryPlan& entry = plan.entries[child];
                     const std::uint32_t header = headerOf(static_cast<int>(child));
                     const std::string comment = entry.comment.substr(0, std::min(entry.comment.size(), kCacheCommentMax));
                     const std::size_t size = CacheRecordSize(nodes[child].name, entry.comment);
@@ -473,8 +473,8 @@ BuiltDisk BuildDisk(const DiskSpec& spec) {
     }
 
     for (const int folder : folders) FixChecksum(image, headerOf(folder));
-    for (std::size_t i = 0; i < spec.entries.size(); ++i) {
-        if (spec.entries[i].kind != Kind::Folder) FixChecksum(image, disk.entries[i].header);
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        if (plan.entries[i].kind != Kind::Folder) FixChecksum(image, disk.entries[i].header);
     }
 
     // The bitmap: bit i of the longs after the checksum stands for block
@@ -516,19 +516,19 @@ std::string NameInBucket(const std::string& stem, std::uint32_t bucket, bool int
 
 }  // namespace
 
-DiskSpec StandardTree(bool hd, int flags, BootKind boot) {
-    DiskSpec spec;
-    spec.hd = hd;
-    spec.flags = flags;
-    spec.boot = boot;
-    spec.volumeName = "Standard";
-    spec.created = {17532, 600, 0};
-    spec.changed = {17533, 615, 1250};
+DiskPlan StandardTree(bool hd, int flags, BootKind boot) {
+    DiskPlan plan;
+    plan.hd = hd;
+    plan.flags = flags;
+    plan.boot = boot;
+    plan.volumeName = "Standard";
+    plan.created = {17532, 600, 0};
+    plan.changed = {17533, 615, 1250};
     const bool international = (flags & 6) != 0;
     const std::uint32_t payload = (flags & 1) != 0 ? 512 : 488;
     std::uint32_t n = 0;
     auto add = [&](std::string path, Kind kind, std::size_t size = 0, std::string target = {}, std::string comment = {}) {
-        EntrySpec entry;
+        EntryPlan entry;
         entry.path = std::move(path);
         entry.kind = kind;
         if (kind == Kind::File) entry.data = Pattern(size, n + 1);
@@ -536,7 +536,7 @@ DiskSpec StandardTree(bool hd, int flags, BootKind boot) {
         entry.date = DateNumber(n);
         entry.protection = ((n * 5) % 16) << 4;  // archive, pure, script, hold: never a denial
         entry.comment = std::move(comment);
-        spec.entries.push_back(std::move(entry));
+        plan.entries.push_back(std::move(entry));
         ++n;
     };
     add("c", Kind::Folder);
@@ -557,16 +557,16 @@ DiskSpec StandardTree(bool hd, int flags, BootKind boot) {
     add("Docs/Letters/Link-to-Full488", Kind::HardLink, 0, "Docs/Letters/Full488");
     add("Letters-Link", Kind::HardLink, 0, "Docs/Letters");
     add("Soft", Kind::SoftLink, 0, "Docs/Letters/Block512");
-    return spec;
+    return plan;
 }
 
-DiskSpec FullOfSmallFiles(bool hd, int flags, std::uint32_t spareBlocks) {
-    DiskSpec spec;
-    spec.hd = hd;
-    spec.flags = flags;
-    spec.volumeName = "Small files";
-    spec.created = {17000, 60, 0};
-    spec.changed = {17001, 61, 5};
+DiskPlan FullOfSmallFiles(bool hd, int flags, std::uint32_t spareBlocks) {
+    DiskPlan plan;
+    plan.hd = hd;
+    plan.flags = flags;
+    plan.volumeName = "Small files";
+    plan.created = {17000, 60, 0};
+    plan.changed = {17001, 61, 5};
     const bool dircache = (flags & 4) != 0;
     const std::uint32_t payload = (flags & 1) != 0 ? 512 : 488;
     constexpr int kFolders = 16;
@@ -577,18 +577,18 @@ DiskSpec FullOfSmallFiles(bool hd, int flags, std::uint32_t spareBlocks) {
     std::vector<std::size_t> cacheBytes(kFolders, 0);
     std::vector<std::size_t> cacheBlocks(kFolders, 1);
     for (int f = 0; f < kFolders; ++f) {
-        EntrySpec folder;
+        EntryPlan folder;
         folder.path = "Dir" + std::to_string(10 + f);
         folder.kind = Kind::Folder;
         folder.date = DateNumber(static_cast<std::uint32_t>(f));
-        spec.entries.push_back(folder);
+        plan.entries.push_back(folder);
     }
     std::mt19937 random(1978);
     for (std::uint32_t n = 0;; ++n) {
         const auto f = static_cast<std::size_t>(n % kFolders);
         const std::size_t size = random() % 2048;
-        EntrySpec file;
-        file.path = spec.entries[f].path + "/File" + std::to_string(10000 + n);
+        EntryPlan file;
+        file.path = plan.entries[f].path + "/File" + std::to_string(10000 + n);
         file.kind = Kind::File;
         std::uint32_t need = 1 + static_cast<std::uint32_t>((size + payload - 1) / payload);
         const std::size_t record = CacheRecordSize(file.path.substr(file.path.find('/') + 1), {});
@@ -599,9 +599,9 @@ DiskSpec FullOfSmallFiles(bool hd, int flags, std::uint32_t spareBlocks) {
         if (dircache) cacheBytes[f] = newCacheBlock ? record : cacheBytes[f] + record;
         file.data = Pattern(size, n);
         file.date = DateNumber(n);
-        spec.entries.push_back(std::move(file));
+        plan.entries.push_back(std::move(file));
     }
-    return spec;
+    return plan;
 }
 
 }  // namespace adfbuild

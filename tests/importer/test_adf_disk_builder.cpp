@@ -24,7 +24,7 @@ namespace {
 using adfbuild::BootKind;
 using adfbuild::BuiltDisk;
 using adfbuild::Bytes;
-using adfbuild::DiskSpec;
+using adfbuild::DiskPlan;
 using adfbuild::Kind;
 
 constexpr const char* kUnadf = "/usr/bin/unadf";
@@ -107,11 +107,11 @@ std::string UnadfDate(const adfbuild::AmigaDate& date) {
     return text;
 }
 
-// What unadf must list for a spec: every file and folder (unadf shows no
+// What unadf must list for a plan: every file and folder (unadf shows no
 // links), with the comment cut to `commentMax` bytes.
-std::map<std::string, std::string> ExpectedListing(const DiskSpec& spec, std::size_t commentMax) {
+std::map<std::string, std::string> ExpectedListing(const DiskPlan& plan, std::size_t commentMax) {
     std::map<std::string, std::string> expected;
-    for (const adfbuild::EntrySpec& entry : spec.entries) {
+    for (const adfbuild::EntryPlan& entry : plan.entries) {
         if (entry.kind == Kind::HardLink || entry.kind == Kind::SoftLink) continue;
         std::string key = entry.path + (entry.kind == Kind::Folder ? "/" : "");
         if (!entry.comment.empty()) key += ", " + entry.comment.substr(0, commentMax);
@@ -126,24 +126,24 @@ class BuiltDiskTest : public testing::TestWithParam<DiskCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(kUnadf)) << "unadf is not installed (bash scripts/setup.sh installs it)";
-        spec_ = adfbuild::StandardTree(GetParam().hd, GetParam().flags, GetParam().boot);
-        disk_ = adfbuild::BuildDisk(spec_);
+        plan_ = adfbuild::StandardTree(GetParam().hd, GetParam().flags, GetParam().boot);
+        disk_ = adfbuild::BuildDisk(plan_);
         file_ = ImageFile(dir_, disk_);
     }
     bool Dircache() const { return (GetParam().flags & 4) != 0; }
     bool International() const { return (GetParam().flags & 6) != 0; }
 
     testsupport::ScratchDir dir_;
-    DiskSpec spec_;
+    DiskPlan plan_;
     BuiltDisk disk_;
     std::string file_;
 };
 
 TEST_P(BuiltDiskTest, UnadfListsEveryFileAndFolderWithSizeDateAndComment) {
-    EXPECT_EQ(UnadfListing({kUnadf, "-lr", file_}), ExpectedListing(spec_, 79));
+    EXPECT_EQ(UnadfListing({kUnadf, "-lr", file_}), ExpectedListing(plan_, 79));
     if (Dircache()) {
         // The same from the directory-cache blocks (which keep 22 bytes of a comment).
-        EXPECT_EQ(UnadfListing({kUnadf, "-lrc", file_}), ExpectedListing(spec_, 22));
+        EXPECT_EQ(UnadfListing({kUnadf, "-lrc", file_}), ExpectedListing(plan_, 22));
     }
 }
 
@@ -163,7 +163,7 @@ TEST_P(BuiltDiskTest, UnadfExtractsEveryFileByteForByte) {
     const testsupport::RunResult result = testsupport::Run({kUnadf, file_, "-d", out.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     int files = 0;
-    for (const adfbuild::EntrySpec& entry : spec_.entries) {
+    for (const adfbuild::EntryPlan& entry : plan_.entries) {
         if (entry.kind == Kind::Folder) {
             EXPECT_TRUE(std::filesystem::is_directory(out / entry.path)) << entry.path;
         }
@@ -177,8 +177,8 @@ TEST_P(BuiltDiskTest, UnadfExtractsEveryFileByteForByte) {
 // unadf finds a named file through the hash table of its folder: with the
 // fold the disk's kind asks for, and along the bucket's chain.
 TEST_P(BuiltDiskTest, UnadfFindsTheSameBucketNamesThroughTheHash) {
-    const adfbuild::EntrySpec& umlaut = spec_.entries[10];
-    const adfbuild::EntrySpec& neighbour = spec_.entries[11];
+    const adfbuild::EntryPlan& umlaut = plan_.entries[10];
+    const adfbuild::EntryPlan& neighbour = plan_.entries[11];
     ASSERT_EQ(umlaut.path, "M\xFCnchen");
     const std::uint32_t bucket = adfbuild::NameHash(umlaut.path, International());
     ASSERT_EQ(adfbuild::NameHash(neighbour.path, International()), bucket);
@@ -193,7 +193,7 @@ TEST_P(BuiltDiskTest, UnadfFindsTheSameBucketNamesThroughTheHash) {
     EXPECT_EQ(std::count(chain.begin(), chain.end(), disk_.Entry(umlaut.path).header), 1);
     EXPECT_EQ(std::count(chain.begin(), chain.end(), disk_.Entry(neighbour.path).header), 1);
 
-    for (const adfbuild::EntrySpec* entry : {&umlaut, &neighbour}) {
+    for (const adfbuild::EntryPlan* entry : {&umlaut, &neighbour}) {
         const std::filesystem::path out = dir_ / ("one-" + std::to_string(entry == &umlaut));
         std::filesystem::create_directory(out);
         const testsupport::RunResult result = testsupport::Run({kUnadf, file_, entry->path, "-d", out.string()});
@@ -284,22 +284,22 @@ TEST(FullDisk, WrapsBelowTheRootAndUnadfReadsEveryFile) {
     for (const DiskCase& kind : {DiskCase{false, 0, BootKind::NeverInstalled}, DiskCase{false, 5, BootKind::NeverInstalled},
                                  DiskCase{true, 0, BootKind::NeverInstalled}}) {
         SCOPED_TRACE(Describe(kind));
-        const DiskSpec spec = adfbuild::FullOfSmallFiles(kind.hd, kind.flags, 8);
-        const BuiltDisk disk = adfbuild::BuildDisk(spec);
+        const DiskPlan plan = adfbuild::FullOfSmallFiles(kind.hd, kind.flags, 8);
+        const BuiltDisk disk = adfbuild::BuildDisk(plan);
         const testsupport::ScratchDir dir;
         const std::string file = ImageFile(dir, disk);
-        EXPECT_EQ(UnadfListing({kUnadf, "-lr", file}), ExpectedListing(spec, 79));
+        EXPECT_EQ(UnadfListing({kUnadf, "-lr", file}), ExpectedListing(plan, 79));
         std::uint32_t free = 0;
         for (std::uint32_t bit = 0; bit < (kind.hd ? 3518u : 1758u); ++bit)
             free += Long(disk.image, disk.bitmap.front(), 4 + 4 * (bit / 32)) >> (bit % 32) & 1;
         EXPECT_LE(free, 8u);
-        EXPECT_GT(spec.entries.size(), 400u);
+        EXPECT_GT(plan.entries.size(), 400u);
         EXPECT_LT(disk.entries.back().header, disk.root) << "the last file is placed below the root";
 
         const std::filesystem::path out = dir / "out";
         std::filesystem::create_directory(out);
         ASSERT_EQ(testsupport::Run({kUnadf, file, "-d", out.string()}).exitCode, 0);
-        for (const adfbuild::EntrySpec& entry : spec.entries) {
+        for (const adfbuild::EntryPlan& entry : plan.entries) {
             if (entry.kind == Kind::File) {
                 ASSERT_EQ(ReadAll(out / entry.path), std::string(entry.data.begin(), entry.data.end())) << entry.path;
             }
@@ -320,27 +320,27 @@ TEST(MarkFree, SetsTheBitAndKeepsTheChecksumRight) {
 
 TEST(BuildDisk, RefusesWhatNoDiskHolds) {
     auto file = [](std::string path) {
-        adfbuild::EntrySpec entry;
+        adfbuild::EntryPlan entry;
         entry.path = std::move(path);
         return entry;
     };
     auto folder = [&](std::string path) {
-        adfbuild::EntrySpec entry = file(std::move(path));
+        adfbuild::EntryPlan entry = file(std::move(path));
         entry.kind = Kind::Folder;
         return entry;
     };
     auto link = [&](std::string path, std::string target) {
-        adfbuild::EntrySpec entry = file(std::move(path));
+        adfbuild::EntryPlan entry = file(std::move(path));
         entry.kind = Kind::HardLink;
         entry.target = std::move(target);
         return entry;
     };
-    adfbuild::EntrySpec huge = file("Huge");
+    adfbuild::EntryPlan huge = file("Huge");
     huge.data.assign(std::size_t{1760} * 512, 1);
     const struct {
         const char* what;
         int flags;
-        std::vector<adfbuild::EntrySpec> entries;
+        std::vector<adfbuild::EntryPlan> entries;
     } cases[] = {
         {"flag byte 8", 8, {}},
         {"no parent folder", 0, {file("Nowhere/File")}},
@@ -354,16 +354,16 @@ TEST(BuildDisk, RefusesWhatNoDiskHolds) {
         {"more than the disk holds", 1, {huge}},
     };
     for (const auto& c : cases) {
-        DiskSpec spec;
-        spec.flags = c.flags;
-        spec.entries = c.entries;
-        EXPECT_THROW(adfbuild::BuildDisk(spec), std::exception) << c.what;
+        DiskPlan plan;
+        plan.flags = c.flags;
+        plan.entries = c.entries;
+        EXPECT_THROW(adfbuild::BuildDisk(plan), std::exception) << c.what;
     }
     // Without the international fold, the two are different names.
-    DiskSpec spec;
-    spec.entries = {file("\xE4"), file("\xC4")};
-    EXPECT_NO_THROW(adfbuild::BuildDisk(spec));
-    EXPECT_THROW((void)adfbuild::BuildDisk(DiskSpec{}).Entry("absent"), std::out_of_range);
+    DiskPlan plan;
+    plan.entries = {file("\xE4"), file("\xC4")};
+    EXPECT_NO_THROW(adfbuild::BuildDisk(plan));
+    EXPECT_THROW((void)adfbuild::BuildDisk(DiskPlan{}).Entry("absent"), std::out_of_range);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ std::string Describe(const DiskKind& kind) {
            (kind.boot == BootKind::Installed ? " installed" : " never installed");
 }
 
-adfbuild::EntrySpec Entry(std::string path, Kind kind, adfbuild::Bytes data = {}, std::string target = {},
+adfbuild::EntryPlan Entry(std::string path, Kind kind, adfbuild::Bytes data = {}, std::string target = {},
                           adfbuild::AmigaDate date = {}) {
-    adfbuild::EntrySpec entry;
+    adfbuild::EntryPlan entry;
     entry.path = std::move(path);
     entry.kind = kind;
     entry.data = std::move(data);
@@ -64,20 +64,20 @@ pelk::ImageReport Check(const adfbuild::Bytes& image) { return pelk::CheckImage(
 
 TEST(DiskWalk, EveryKindOfHealthyDiskIsOkAndListsEveryEntry) {
     for (const DiskKind& kind : AllKinds()) {
-        const adfbuild::DiskSpec spec = adfbuild::StandardTree(kind.hd, kind.flags, kind.boot);
-        const BuiltDisk disk = adfbuild::BuildDisk(spec);
+        const adfbuild::DiskPlan plan = adfbuild::StandardTree(kind.hd, kind.flags, kind.boot);
+        const BuiltDisk disk = adfbuild::BuildDisk(plan);
         const pelk::ImageReport report = Check(disk.image);
         EXPECT_EQ(report.verdict, pelk::Verdict::Ok) << Describe(kind) << ": " << report.failure;
         ASSERT_TRUE(report.adf.walked) << Describe(kind);
         const pelk::DiskWalk& walk = report.adf.disk;
-        EXPECT_EQ(walk.entries.size(), spec.entries.size()) << Describe(kind);
+        EXPECT_EQ(walk.entries.size(), plan.entries.size()) << Describe(kind);
         EXPECT_EQ(walk.folders, 3u) << Describe(kind);
         EXPECT_EQ(walk.files, 12u) << Describe(kind);
         EXPECT_EQ(walk.lostBlocks, 0u) << Describe(kind);
         EXPECT_EQ(walk.blocksUsed + walk.blocksFree, kind.hd ? 3520u : 1760u) << Describe(kind);
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < walk.entries.size(); ++i) paths.push_back(pelk::EntryPath(walk, static_cast<std::int32_t>(i)));
-        for (const adfbuild::EntrySpec& entry : spec.entries) {
+        for (const adfbuild::EntryPlan& entry : plan.entries) {
             const std::string path = entry.path + (entry.kind == Kind::Folder ? "/" : "");
             EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << Describe(kind) << ": " << path;
         }
@@ -86,10 +86,10 @@ TEST(DiskWalk, EveryKindOfHealthyDiskIsOkAndListsEveryEntry) {
 
 TEST(DiskWalk, ADiskFullOfSmallFilesIsOkWithEveryBlockAccountedFor) {
     for (const DiskKind& kind : {DiskKind{true, 0, BootKind::Installed}, DiskKind{false, 5, BootKind::NeverInstalled}}) {
-        const adfbuild::DiskSpec spec = adfbuild::FullOfSmallFiles(kind.hd, kind.flags);
-        const pelk::ImageReport report = Check(adfbuild::BuildDisk(spec).image);
+        const adfbuild::DiskPlan plan = adfbuild::FullOfSmallFiles(kind.hd, kind.flags);
+        const pelk::ImageReport report = Check(adfbuild::BuildDisk(plan).image);
         EXPECT_EQ(report.verdict, pelk::Verdict::Ok) << Describe(kind) << ": " << report.failure;
-        EXPECT_EQ(report.adf.disk.entries.size(), spec.entries.size()) << Describe(kind);
+        EXPECT_EQ(report.adf.disk.entries.size(), plan.entries.size()) << Describe(kind);
         EXPECT_EQ(report.adf.disk.lostBlocks, 0u) << Describe(kind);
         EXPECT_LE(report.adf.disk.blocksFree, 8u) << Describe(kind);
     }
@@ -100,16 +100,16 @@ TEST(DiskWalk, ADiskFullOfSmallFilesIsOkWithEveryBlockAccountedFor) {
 // their contents, names in order, ISO 8859-1 names in UTF-8 and control
 // bytes as '?'.
 TEST(DiskWalk, ListingLines) {
-    adfbuild::DiskSpec spec;
-    spec.flags = 3;
-    spec.entries = {
+    adfbuild::DiskPlan plan;
+    plan.flags = 3;
+    plan.entries = {
         Entry("zeta", Kind::Folder, {}, {}, {0, 0, 0}),
         Entry("zeta/B\xE4r", Kind::File, adfbuild::Bytes(1234, 'x'), {}, {17532, 61, 2999}),
         Entry("Alpha", Kind::File, {}, {}, {16801, 1439, 3000}),
         Entry("zeta/alt", Kind::HardLink, {}, "Alpha", {1, 0, 50}),
         Entry("Esc\x1b[2J", Kind::SoftLink, {}, "zeta/B\xE4r", {365, 0, 0}),
     };
-    const pelk::ImageReport report = Check(adfbuild::BuildDisk(spec).image);
+    const pelk::ImageReport report = Check(adfbuild::BuildDisk(plan).image);
     ASSERT_EQ(report.verdict, pelk::Verdict::Ok) << report.failure;
     const std::vector<std::string> expected = {
         "           0  2024-01-02 00:00:00  Alpha",  // 23:59 and 60 s: the next day
@@ -163,14 +163,14 @@ std::map<std::string, std::string> PelkListing(const std::string& file, std::str
 TEST(DiskWalk, ListingEqualsUnadfOnEveryBuiltDisk) {
     ASSERT_TRUE(std::filesystem::exists(kUnadf)) << "unadf is not installed (bash scripts/setup.sh installs it)";
     const testsupport::ScratchDir dir;
-    std::vector<std::pair<std::string, adfbuild::DiskSpec>> disks;
+    std::vector<std::pair<std::string, adfbuild::DiskPlan>> disks;
     for (const DiskKind& kind : AllKinds())
         if (kind.boot == BootKind::NeverInstalled) disks.push_back({Describe(kind), adfbuild::StandardTree(kind.hd, kind.flags, kind.boot)});
     disks.push_back({"DD OFS full of small files", adfbuild::FullOfSmallFiles(false, 0)});
     disks.push_back({"HD FFS-INTL-DC full of small files", adfbuild::FullOfSmallFiles(true, 5)});
-    for (const auto& [what, spec] : disks) {
+    for (const auto& [what, plan] : disks) {
         const std::string file = (dir / "disk.adf").string();
-        const BuiltDisk disk = adfbuild::BuildDisk(spec);
+        const BuiltDisk disk = adfbuild::BuildDisk(plan);
         testsupport::WriteFile(file, std::string(disk.image.begin(), disk.image.end()));
         std::string firstLine;
         const std::map<std::string, std::string> ours = PelkListing(file, firstLine);
@@ -430,11 +430,11 @@ TEST(DiskWalk, ManyDamagesAreCountedAndTheFirstThousandKept) {
 
 TEST(DiskWalk, ResultRowNamesTheDamagedPathCutToFit) {
     const std::string deep = std::string(30, 'A') + "/" + std::string(30, 'B') + "/" + std::string(30, 'C');
-    adfbuild::DiskSpec spec;
-    spec.entries = {Entry(std::string(30, 'A'), Kind::Folder),
+    adfbuild::DiskPlan plan;
+    plan.entries = {Entry(std::string(30, 'A'), Kind::Folder),
                     Entry(std::string(30, 'A') + "/" + std::string(30, 'B'), Kind::Folder), Entry(deep, Kind::Folder),
                     Entry(deep + "/Z\xFCrich", Kind::File, adfbuild::Bytes(600, 'z'))};
-    BuiltDisk disk = adfbuild::BuildDisk(spec);
+    BuiltDisk disk = adfbuild::BuildDisk(plan);
     const std::uint32_t block = disk.Entry(deep + "/Z\xFCrich").data.at(1);
     Flip(disk, block);
     const pelk::ImageReport report = Check(disk.image);

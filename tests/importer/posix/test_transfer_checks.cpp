@@ -186,21 +186,21 @@ TEST_F(TransferChecksTest, CompleteImagesAreCheckedOnRows15To17) {
     damagedDisk[100] ^= 1;
     // A file three folders of 30 letters deep with a damaged OFS data block:
     // row 16 names it, its path cut at the start to fit the row.
-    adfbuild::DiskSpec spec;
-    spec.volumeName = "Deep";
+    adfbuild::DiskPlan plan;
+    plan.volumeName = "Deep";
     std::string path;
     for (const char letter : {'A', 'B', 'C'}) {
         path += (path.empty() ? "" : "/") + std::string(30, letter);
-        adfbuild::EntrySpec folder;
+        adfbuild::EntryPlan folder;
         folder.path = path;
         folder.kind = adfbuild::Kind::Folder;
-        spec.entries.push_back(folder);
+        plan.entries.push_back(folder);
     }
-    adfbuild::EntrySpec letter;
+    adfbuild::EntryPlan letter;
     letter.path = path + "/Letter";
     letter.data = adfbuild::Bytes(1000, 'L');
-    spec.entries.push_back(letter);
-    adfbuild::BuiltDisk deep = adfbuild::BuildDisk(spec);
+    plan.entries.push_back(letter);
+    adfbuild::BuiltDisk deep = adfbuild::BuildDisk(plan);
     const std::uint32_t deepBlock = deep.Entry(letter.path).data.at(1);
     deep.image[std::size_t{deepBlock} * 512 + 100] ^= 1;
     const Bytes deepDamage(deep.image.begin(), deep.image.end());

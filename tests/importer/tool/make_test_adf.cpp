@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
     }
     if (out.empty()) return Usage();
     try {
-        adfbuild::DiskSpec spec = full ? adfbuild::FullOfSmallFiles(hd, flags) : adfbuild::StandardTree(hd, flags, boot);
-        spec.boot = boot;
-        const adfbuild::BuiltDisk disk = adfbuild::BuildDisk(spec);
+        adfbuild::DiskPlan plan = full ? adfbuild::FullOfSmallFiles(hd, flags) : adfbuild::StandardTree(hd, flags, boot);
+        plan.boot = boot;
+        const adfbuild::BuiltDisk disk = adfbuild::BuildDisk(plan);
         std::FILE* file = std::fopen(out.c_str(), "wb");
         if (file == nullptr) {
             std::perror(out.c_str());
