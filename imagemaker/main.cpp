@@ -1,6 +1,5 @@
 // Grenlo, the blank image maker: "grenlo hf <size>" makes "hardfile",
 // "grenlo df" makes "diskfile", anything else shows the usage text.
-#include <csignal>
 #include <string_view>
 #include <vector>
 
@@ -43,9 +42,7 @@ int main(int argc, char** argv) {
     platform::IgnoreFileSizeLimit();
     // A signal that would end the program ends it after the clean-up, which
     // removes an image still being made; the old image stays as it was.
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) {
-        platform::OnSignal(signalNumber, platform::CleanUpAndEndBySignal);
-    }
+    platform::OnEveryEndingSignal(platform::CleanUpAndEndBySignal);
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int exitCode = imagemaker::RunGrenlo(arguments, platform::kStandardOutput, platform::kStandardError);
     // A signal noted on the way still ends the program by that signal.

@@ -2,7 +2,12 @@
 #include "importer/image_check.h"
 
 #include <algorithm>
+#include <climits>
+#if defined(KOA_CRC32_FROM_ZLIB)
+#include <zlib.h>
+#else
 #include <libdeflate.h>
+#endif
 
 #include "importer/amiga_name.h"
 #include "platform/cp437.h"
@@ -187,7 +192,16 @@ void CheckRom(ImageReport& report, const unsigned char* start, std::uint32_t sum
 // ---- CRC-32 ------------------------------------------------------------------
 
 void Crc32::Update(std::span<const unsigned char> bytes) {
+#if defined(KOA_CRC32_FROM_ZLIB)
+    // zlib takes at most UINT_MAX bytes a call.
+    while (!bytes.empty()) {
+        const std::size_t part = std::min<std::size_t>(bytes.size(), UINT_MAX);
+        value_ = static_cast<std::uint32_t>(::crc32(value_, bytes.data(), static_cast<uInt>(part)));
+        bytes = bytes.subspan(part);
+    }
+#else
     value_ = ::libdeflate_crc32(value_, bytes.data(), bytes.size());
+#endif
 }
 
 std::string HexText(std::uint32_t value) {

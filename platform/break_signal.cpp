@@ -21,7 +21,7 @@ void InstallBreakHandling(ScreenConsole& console) {
         EndProgram(kBreakExitCode);
     });
     OnSignal(SIGTERM, OnEndSignal);
-    OnSignal(SIGHUP, OnEndSignal);
+    OnSignal(kHangUpSignal, OnEndSignal);
 }
 
 }  // namespace platform

@@ -20,7 +20,10 @@ int DosErrorFromErrno(int hostError, bool pathFolderMissing, bool reading) {
     case EIO: return reading ? kDosReadFault : kDosGeneralFailure;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return kDosDiskFull;
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return kDosDiskFull;
     case EROFS: return kDosWriteProtected;
     default: return kDosGeneralFailure;
     }

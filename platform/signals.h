@@ -99,8 +99,13 @@ int WaitNotingSignals(WaitSource* sources, std::size_t count, int timeoutMs);
 // (exit_hooks.h), then EndBySignal.
 [[noreturn]] void CleanUpAndEndBySignal(int signalNumber);
 
+// The signal of a hang-up: the terminal has gone away (SIGHUP; on Windows,
+// the console window was closed, or the user logs off or the system shuts
+// down).
+extern const int kHangUpSignal;
+
 // Notes a signal as its handler would (a terminal that has gone away is noted
-// as SIGHUP). Only signals with a reaction are noted.
+// as kHangUpSignal). Only signals with a reaction are noted.
 void NoteSignal(int signalNumber);
 
 // For tests: forgets what is noted and every reaction; the signals go back to

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+const int kHangUpSignal = SIGHUP;
+
 namespace {
 
 constexpr int kSignalCount = 65;  // signal numbers 1-64

@@ -34,9 +34,9 @@ TerminalKeys::Read TerminalKeys::ReadAvailable(int timeoutMs) {
 
 void TerminalKeys::EndAsHungUp() {
     // The terminal has gone away: end as on a hang-up.
-    NoteSignal(SIGHUP);
+    NoteSignal(kHangUpSignal);
     ActOnSignals();
-    EndProgram(128 + SIGHUP);
+    EndProgram(128 + kHangUpSignal);
 }
 
 void TerminalKeys::DiscardWaiting() {
