@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -15,12 +16,20 @@ struct ChildOutcome {
 
 // Starts `program` (a host path) with the two arguments "/C" and
 // `commandText`, as DOS hands a command to its interpreter, and waits until
-// it has finished. The child inherits the environment and the descriptors
-// and runs in a process group of its own. The wait acts on noted signals
-// (signals.h); while the child runs, the clean-up (exit_hooks.h) first ends
-// the child's whole process group and waits for the child, so that nothing
-// it started goes on writing after the program's own clean-up.
+// it has finished. Where the host hands a program one command line (Windows),
+// that line is the quoted program, "/C" and the command text as it stands,
+// as the interpreters there read it. The child inherits the environment and
+// the standard handles and runs in a process group (on Windows a job) of its
+// own. The wait acts on noted signals (signals.h); while the child runs, the
+// clean-up (exit_hooks.h) first ends the child's whole process group and
+// waits for the child, so that nothing it started goes on writing after the
+// program's own clean-up. Where the host can, ending the program in any way
+// ends the child too.
 ChildOutcome RunCommandInterpreter(const std::string& program, const std::string& commandText);
+
+// The file name of the program called `name` on this host ("koacmd", or
+// "koacmd.exe" where programs carry their extension).
+std::string ProgramFileName(std::string_view name);
 
 // The folder that holds the running program's own binary ("" if unknown).
 std::string OwnBinaryFolder();

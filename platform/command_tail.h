@@ -9,4 +9,11 @@ namespace platform {
 
 std::string CommandTail(int argc, const char* const* argv);
 
+// The command tail as the host handed it over, quotes and all, for a
+// program that must see them (a command interpreter, whose quotes keep a
+// path one literal word). Where the host hands a program one command line
+// (Windows), all of that line after the program's name and the blanks
+// behind it, in UTF-8; elsewhere the words joined as CommandTail joins them.
+std::string RawCommandTail(int argc, const char* const* argv);
+
 }  // namespace platform

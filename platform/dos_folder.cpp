@@ -4,26 +4,44 @@
 #include <cstdint>
 
 #include "platform/ascii_case.h"
+#include "platform/host_path.h"
 
 namespace platform {
 
 std::string JoinHostPath(std::string_view folder, std::string_view name) {
     if (folder.empty() || folder == ".") return std::string(name);
     std::string joined(folder);
-    if (joined.back() != '/') joined += '/';
+    // A drive alone ("C:") means that drive's current folder: the name goes
+    // right after it.
+    const bool driveAlone = HostRootLength(folder) == folder.size() && folder.back() == ':';
+    if (!IsHostSeparator(joined.back()) && !driveAlone) joined += HostSeparator();
     joined += name;
     return joined;
 }
 
+namespace {
+
+// The place of the last separator after the root of `hostPath`, or npos.
+std::size_t LastSeparatorAfterRoot(std::string_view hostPath, std::size_t root) {
+    for (std::size_t i = hostPath.size(); i > root; --i) {
+        if (IsHostSeparator(hostPath[i - 1])) return i - 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string HostFolderOf(std::string_view hostPath) {
-    const std::size_t slash = hostPath.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    return slash == 0 ? "/" : std::string(hostPath.substr(0, slash));
+    const std::size_t root = HostRootLength(hostPath);
+    const std::size_t separator = LastSeparatorAfterRoot(hostPath, root);
+    if (separator == std::string_view::npos) return root > 0 ? std::string(hostPath.substr(0, root)) : std::string(".");
+    return std::string(hostPath.substr(0, separator));
 }
 
 std::string HostBaseNameOf(std::string_view hostPath) {
-    const std::size_t slash = hostPath.rfind('/');
-    return std::string(slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1));
+    const std::size_t root = HostRootLength(hostPath);
+    const std::size_t separator = LastSeparatorAfterRoot(hostPath, root);
+    return std::string(hostPath.substr(separator == std::string_view::npos ? root : separator + 1));
 }
 
 std::string DosFolder::Join(std::string_view entryName) const { return JoinHostPath(folder_, entryName); }

@@ -1,11 +1,13 @@
 #include "platform/dos_path.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/dos_error.h"
 #include "platform/dos_folder.h"
+#include "platform/host_path.h"
 
 namespace platform {
 
@@ -17,7 +19,7 @@ std::string DriveFolder(char letter) {
     if (!IsAsciiLetter(letter)) return {};
     const std::string variable = std::string("DOS_DRIVE_") + UpperAscii(letter);
     const char* folder = std::getenv(variable.c_str());
-    return folder != nullptr ? std::string(folder) : std::string();
+    return folder != nullptr ? std::string(folder) : HostDriveFolder(UpperAscii(letter));
 }
 
 char DriveLetterOf(std::string_view dosPath) {
@@ -37,9 +39,10 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
             result.hostPath = std::string(dosPath);
             return result;
         }
-        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        const std::size_t root = std::max<std::size_t>(1, HostRootLength(base));
+        while (base.size() > root && IsHostSeparator(base.back())) base.pop_back();
     } else if (!dosPath.empty() && IsSeparator(dosPath.front())) {
-        base = "/";
+        base = HostRootFolder();
     }
 
     std::vector<std::string_view> parts;

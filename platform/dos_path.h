@@ -2,11 +2,13 @@
 //
 // `\` and `/` both separate folders. "X:" at the start names a drive: the
 // folder named by the environment variable DOS_DRIVE_X (letter in upper
-// case); a drive that is not set is an invalid drive. A path that begins
-// with a separator starts at the host's root, any other at the current
-// folder. DOS names are not case-sensitive: each part of a path is looked up
-// without regard to ASCII letter case; an exact match wins, otherwise the
-// first case-insensitive match in byte order. A part that matches nothing
+// case); a drive that is not set is the host's own drive of that letter
+// where the host has drives, otherwise an invalid drive. A path that begins
+// with a separator starts at the host's root (the current drive's root
+// where the host has drives), any other at the current folder. DOS names
+// are not case-sensitive: each part of a path is looked up without regard
+// to ASCII letter case; an exact match wins, otherwise the first
+// case-insensitive match in byte order. A part that matches nothing
 // keeps its spelling (so that a file created there gets the name as written).
 #pragma once
 
@@ -28,8 +30,9 @@ struct ResolvedPath {
 ResolvedPath ResolveDosPath(std::string_view dosPath);
 
 // The host folder that drive `letter` (A-Z, either case) stands for: the
-// value of DOS_DRIVE_X with X the letter in upper case; empty when the
-// drive is not set (an invalid drive).
+// value of DOS_DRIVE_X with X the letter in upper case; when that is not
+// set, the host's own drive of that letter; empty when there is none (an
+// invalid drive).
 std::string DriveFolder(char letter);
 
 // The drive letter (upper case) at the start of a DOS path ("x:..."), or 0.

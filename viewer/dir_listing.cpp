@@ -132,12 +132,20 @@ void CheckInterpreterEnd(const platform::ChildOutcome& outcome, const std::strin
     }
 }
 
-std::string InterpreterProgram() {
-    const std::string comspec = EnvironmentValue("COMSPEC");
-    if (!comspec.empty()) return platform::ResolveDosPath(comspec).hostPath;
-    return platform::JoinHostPath(platform::OwnBinaryFolder(), "koacmd");
+// Whether `comspec` names Windows' own interpreter, cmd.exe: its last part
+// (after a '\\', '/' or drive) is "cmd.exe" in any letter case.
+bool NamesWindowsInterpreter(std::string_view comspec) {
+    const std::size_t cut = comspec.find_last_of("\\/:");
+    const std::string_view name = cut == std::string_view::npos ? comspec : comspec.substr(cut + 1);
+    return platform::UpperCaseAscii(name) == "CMD.EXE";
 }
 }  // namespace
+
+std::string InterpreterProgram() {
+    const std::string comspec = EnvironmentValue("COMSPEC");
+    if (!comspec.empty() && !NamesWindowsInterpreter(comspec)) return platform::ResolveDosPath(comspec).hostPath;
+    return platform::JoinHostPath(platform::OwnBinaryFolder(), platform::ProgramFileName("koacmd"));
+}
 
 AmigaNameFinder::AmigaNameFinder(const EntryTable& table) : table_(table) {
     for (std::size_t i = 1; i <= table.entryCount(); ++i) {

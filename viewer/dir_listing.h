@@ -37,6 +37,12 @@ std::string LineDosName(std::string_view dirLine);
 // name may hold '"'.
 std::string BuildDirCommand(std::string_view tempFileName, std::string_view directory);
 
+// The command interpreter that DIR runs in: the program named by COMSPEC
+// (a DOS path), unless COMSPEC is unset or empty or names cmd.exe (its last
+// part, in any letter case), whose DIR has another layout (the name last, no
+// 8.3 columns); then koacmd from zol's own folder.
+std::string InterpreterProgram();
+
 // Lists one line of DIR output with what the table knows about it.
 void ListDirLine(std::string_view dirLine, const AmigaNameFinder& finder, platform::LineConsole& console);
 

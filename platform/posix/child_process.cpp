@@ -101,6 +101,8 @@ ChildOutcome RunCommandInterpreter(const std::string& program, const std::string
     return outcome;
 }
 
+std::string ProgramFileName(std::string_view name) { return std::string(name); }
+
 std::string OwnBinaryFolder() {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);

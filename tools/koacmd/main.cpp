@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_tail.h"
 #include "platform/signals.h"
 #include "platform/text_writer.h"
 #include "tools/koacmd/dir_command.h"
@@ -35,18 +36,16 @@ int main(int argc, char** argv) {
     // A file-size limit shows as a failed write of DIR's output.
     platform::IgnoreFileSizeLimit();
     if (const int code = koa::AnswerStandardOption(argc, argv, "koacmd", [] { return kHelpText; }); code >= 0) return code;
-    const bool commandGiven = argc >= 3 && (std::string_view(argv[1]) == "/C" || std::string_view(argv[1]) == "/c");
+    // The command tail as it came, quotes and all: "/C", a blank or tab,
+    // and the command text (the rest, as a DOS command tail holds it).
+    const std::string tail = platform::RawCommandTail(argc, argv);
+    const bool commandGiven = tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') &&
+                              (tail[2] == ' ' || tail[2] == '\t');
     if (!commandGiven) {
         platform::WriteAll(2, "usage: koacmd /C \"command\"\n"
                               "Runs one command; understood: dir [>file] [path] [/-p] [/-b] [/-w] [/-s]\n");
         return koacmd::kExitNotUnderstood;
     }
-    // The command text is one argument; more are joined with blanks, as a
-    // DOS command tail would hold them.
-    std::string text = argv[2];
-    for (int i = 3; i < argc; ++i) {
-        text += ' ';
-        text += argv[i];
-    }
+    const std::string text = tail.substr(3);
     return koacmd::RunCommandText(text, 1, 2);
 }
