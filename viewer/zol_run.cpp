@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/dos_folder.h"
 #include "platform/dos_path.h"
 #include "platform/host_files.h"
 #include "platform/shown_name.h"
@@ -50,7 +51,7 @@ VolumeCheck CheckVolume(const StartupState& state) {
     } else {
         // The index as the host names it (its letter case may differ).
         const std::string hostIndex = platform::ResolveDosPath(state.volumePath + kIndexName).hostPath;
-        const std::string shownIndex = ShownName(hostIndex.substr(hostIndex.rfind('/') + 1));
+        const std::string shownIndex = ShownName(platform::HostBaseNameOf(hostIndex));
         check.why = shownFolder + ": " + shownIndex + " cannot be read: " +
                     (index.OpenHostError() != 0 ? std::strerror(index.OpenHostError())
                      : index.NotRegular()       ? "not a regular file"
