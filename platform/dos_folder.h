@@ -37,14 +37,17 @@ struct EntryFacts {
     std::time_t modified = 0;
 };
 
-// `folder` joined with `name` by one '/' ("" and "." mean the current folder).
+// `folder` joined with `name` by one separator of the host ('/'; '\' on
+// Windows), none when `folder` ends with one or is a drive alone ("C:"); ""
+// and "." mean the current folder.
 std::string JoinHostPath(std::string_view folder, std::string_view name);
 
-// The folder part of a host path: "." for a bare name, "/" for a name at
-// the root.
+// The folder part of a host path, split at its last separator (host_path.h):
+// "." for a bare name, the root ("/", "C:\", "C:") for a name at a root.
 std::string HostFolderOf(std::string_view hostPath);
 
-// The last part of a host path (all of it when it has no '/').
+// The last part of a host path (all of it after the root when it has no
+// separator).
 std::string HostBaseNameOf(std::string_view hostPath);
 
 // What a host path names, links followed.

@@ -33,8 +33,8 @@ constexpr std::string_view kHelpText =
     "  --version  show the version and exit\n"
     "\n"
     "Environment: DOS_DRIVE_X (the folder of drive X:), COMSPEC (the command\n"
-    "interpreter that lists the folder; koacmd when unset), TEMP (the folder of\n"
-    "its temporary file), NO_COLOR (no colours).\n"
+    "interpreter that lists the folder; koacmd when unset or when it names\n"
+    "cmd.exe), TEMP (the folder of its temporary file), NO_COLOR (no colours).\n"
     "Exit status: 0 after a listing, a help screen or \"This is not a KOA virtual\n"
     "volume!\"; 255 after a fatal error, reported on standard error.\n"
     "See zol(1).\n";

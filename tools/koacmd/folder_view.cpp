@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_folder.h"
 #include "platform/dos_path.h"
 
@@ -14,18 +15,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The parts of an absolute, normalised path ("/a/b" -> {"a", "b"}).
-std::vector<std::string> PathParts(const fs::path& path) {
+// Host paths are UTF-8 here; the library's own narrow form is another
+// code page on some hosts.
+fs::path PathOf(const std::string& hostPath) { return fs::path(std::u8string(hostPath.begin(), hostPath.end())); }
+
+std::string HostPathOf(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The parts below the root of an absolute, normalised path ("/a/b" -> {"a", "b"}).
+std::vector<std::string> RelativeParts(const fs::path& path) {
     std::vector<std::string> parts;
     for (const auto& part : path.relative_path()) {
-        if (!part.empty()) parts.push_back(part.string());
+        if (!part.empty()) parts.push_back(HostPathOf(part));
     }
+    return parts;
+}
+
+// The same, after the path's root name where the host has them ("C:\a" ->
+// {"C:", "a"}), so that folders on two drives never match.
+std::vector<std::string> PathParts(const fs::path& path) {
+    std::vector<std::string> parts;
+    if (path.has_root_name()) parts.push_back(platform::UpperCaseAscii(HostPathOf(path.root_name())));
+    for (std::string& part : RelativeParts(path)) parts.push_back(std::move(part));
     return parts;
 }
 
 fs::path NormalAbsolute(const std::string& hostPath, bool followLinks) {
     std::error_code ec;
-    fs::path path = followLinks ? fs::canonical(hostPath, ec) : fs::absolute(hostPath, ec).lexically_normal();
+    const fs::path given = PathOf(hostPath);
+    fs::path path = followLinks ? fs::canonical(given, ec) : fs::absolute(given, ec).lexically_normal();
     if (ec) return {};
     return path;
 }
@@ -83,9 +103,9 @@ FolderLocation LocateHostFolder(const std::string& hostFolder, char preferredDri
                 break;
             }
         }
-        parentFolder = "/";
         const fs::path folder = NormalAbsolute(hostFolder, false);
-        parts = PathParts(folder.empty() ? fs::path("/") : folder);
+        parentFolder = folder.empty() ? std::string("/") : HostPathOf(folder.root_path());
+        parts = RelativeParts(folder.empty() ? fs::path("/") : folder);
     }
 
     location.directory = std::string(1, location.drive) + ":";
@@ -94,7 +114,7 @@ FolderLocation LocateHostFolder(const std::string& hostFolder, char preferredDri
     for (const auto& part : parts) {
         location.directory += '\\';
         location.directory += platform::DosFolder(parentFolder).ShortNameOf(part).Joined();
-        parentFolder = (fs::path(parentFolder) / part).string();
+        parentFolder = HostPathOf(PathOf(parentFolder) / PathOf(part));
     }
     return location;
 }

@@ -2,6 +2,8 @@
 // quotes keep a path with blanks one literal word, as zol writes it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <filesystem>
 #include <string>
 
@@ -85,6 +87,31 @@ TEST_F(KoacmdWindows, CommandTailForms) {
         EXPECT_EQ(ran.exitCode, c.exitCode) << ran.out << ran.err;
         EXPECT_EQ(LineFor(ran.out, "LETTER01 TXT ").empty(), !c.listed) << ran.out;
     }
+}
+
+// The folder's DOS path in DIR's header: on the drive that holds it, each
+// part by its DOS name, a letter beyond ASCII as one '_'. The folder lies
+// beside this test's binary (under Wine not on the first drive, C:), and is
+// named both by its full path and as the current folder.
+TEST(KoacmdWindowsHeader, NamesTheFolderOnItsOwnDrive) {
+    wchar_t binary[MAX_PATH];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, binary, MAX_PATH), 0u);
+    const fs::path sounds = fs::path(binary).parent_path() / (L"Kl\u00e4nge-" + std::to_wstring(::GetCurrentProcessId()));
+    fs::create_directories(sounds);
+    WriteFile(sounds / "Brief.txt", "0123456789");
+    const std::string drive = Utf8(sounds.root_name());
+    for (const std::string& tail : {"/C dir \"" + Utf8(sounds) + "\"", std::string("/C dir")}) {
+        SCOPED_TRACE(tail);
+        const wintest::Ran ran = wintest::RunCommandLine(Koacmd(), "\"" + Koacmd() + "\" " + tail, {}, Utf8(sounds));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        const std::size_t at = ran.out.find(" Directory of ");
+        ASSERT_NE(at, std::string::npos) << ran.out;
+        const std::string header = ran.out.substr(at, ran.out.find("\r\n", at) - at);
+        EXPECT_EQ(header.substr(0, 16), " Directory of " + drive) << header;
+        EXPECT_NE(header.find("\\KL_NGE~1"), std::string::npos) << header;
+        EXPECT_FALSE(LineFor(ran.out, "BRIEF    TXT ").empty()) << ran.out;
+    }
+    fs::remove_all(sounds);
 }
 
 }  // namespace
