@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cd "$KOA_ROOT"
 
 status=0
-# No POSIX outside the POSIX backend (and the POSIX-only tests).
+# Each host's headers and calls only in its backend and its host-only tests.
 bash scripts/check_host_boundary.sh || status=1
 
 koa_build ci
