@@ -22,4 +22,5 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 
 status=0
 ctest --preset windows -j "$(nproc)" || status=1
+bash scripts/check_windows_zip.sh || status=1
 exit "$status"
