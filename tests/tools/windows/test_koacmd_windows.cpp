@@ -22,7 +22,7 @@ std::string Utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string Koacmd() { return Utf8(fs::path(testsupport::BinPath("koacmd.exe")).make_preferred()); }
+std::string Koacmd() { return Utf8(fs::path(testsupport::BinPath("koacmd")).make_preferred()); }
 
 // The line of a listing that starts with `first13`, or "".
 std::string LineFor(const std::string& listing, const std::string& first13) {

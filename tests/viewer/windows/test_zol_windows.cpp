@@ -24,7 +24,7 @@ std::string Utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string Zol() { return Utf8(fs::path(testsupport::BinPath("zol.exe")).make_preferred()); }
+std::string Zol() { return Utf8(fs::path(testsupport::BinPath("zol")).make_preferred()); }
 
 std::string CmdExe() {
     wchar_t system[MAX_PATH];
