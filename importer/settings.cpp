@@ -1,7 +1,9 @@
 #include "importer/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "importer/config_leftovers.h"
 #include "importer/fatal_error.h"
@@ -138,6 +140,16 @@ std::string FileBehind(const std::string& hostPath) {
     return path.empty() ? hostPath : path;
 }
 
+// Whether `folder` holds entries of both names, exactly as written; true
+// when it cannot be listed.
+bool BothListed(const std::string& folder, const std::string& one, std::string_view other) {
+    platform::DosFolder entries(folder);
+    const std::vector<std::string>* names = nullptr;
+    if (!entries.Names(names)) return true;
+    return std::binary_search(names->begin(), names->end(), one) &&
+           std::binary_search(names->begin(), names->end(), std::string(other));
+}
+
 // Writes `bytes` as the configuration file of `folder`. `keepName`: an
 // existing file keeps its name's letter case; otherwise the file gets the
 // name as written, and an existing one under another letter case goes.
@@ -160,6 +172,9 @@ void WriteConfigFile(const platform::ScreenConsole& console, const std::string& 
         RewriteInPlace(console, existing, bytes);
         return;
     }
+    // Where names ignore letter case, the new file took the old one's place
+    // under one of the two spellings: the other is no file of its own.
+    if (!BothListed(platform::HostFolderOf(found.hostPath), platform::HostBaseNameOf(found.hostPath), kConfigName)) return;
     if (const platform::HostError error = platform::DeleteHostFile(found.hostPath)) FatalStop(console, error);
 }
 
