@@ -68,9 +68,14 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
         windows::FileFacts facts;
         if (code != ERROR_ACCESS_DENIED || !windows::FollowedFacts(path, facts)) return failed;
         // A new file where any entry is (a folder too) is refused as an existing one.
-        if (mode == OpenMode::CreateNew) failed.error = HostErrorOf(EEXIST);
-        // A folder cannot be opened as a file: access denied, as on DOS.
-        else if (facts.IsFolder()) return Refused(true);
+        if (mode == OpenMode::CreateNew) {
+            failed.error = HostErrorOf(EEXIST);
+        } else if (facts.IsFolder()) {
+            // A folder cannot be opened as a file: access denied, as on DOS;
+            // for writing it is the folder's own error, as on every host.
+            if (mode == OpenMode::Write) failed.error = HostErrorOf(EISDIR);
+            else return Refused(true);
+        }
         return failed;
     }
     BY_HANDLE_FILE_INFORMATION information{};

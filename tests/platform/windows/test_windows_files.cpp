@@ -129,6 +129,11 @@ TEST_F(WindowsFiles, ErrorsComeOutAsOnDos) {
     }
     const platform::RegularFileOpen folder = platform::OpenRegularFile(Host("sub"), platform::OpenMode::Read);
     EXPECT_TRUE(folder.isFolder);
+    // For writing, a folder gives its own reason, as on every host.
+    const platform::RegularFileOpen folderForWriting = platform::OpenRegularFile(Host("sub"), platform::OpenMode::Write);
+    EXPECT_EQ(folderForWriting.error.reason, EISDIR);
+    EXPECT_EQ(folderForWriting.error.dos, 5);
+    EXPECT_FALSE(folderForWriting.notRegular);
     const platform::RegularFileOpen locked = platform::OpenRegularFile(Host("locked.txt"), platform::OpenMode::Read);
     EXPECT_TRUE(locked.readOnly);
     platform::CloseHandle(locked.fd);
