@@ -65,6 +65,9 @@ RegularFileOpen OpenRegularFile(const std::string& hostPath, OpenMode mode) {
         const DWORD code = ::GetLastError();
         RegularFileOpen failed;
         failed.error = HostErrorOf(windows::ErrnoOf(code));
+        // A name that Windows cannot hold (a control byte, a wildcard) names
+        // no file that could be opened: it is not there.
+        if (code == ERROR_INVALID_NAME && mode != OpenMode::CreateNew) failed.error = HostErrorOf(ENOENT);
         windows::FileFacts facts;
         if (code != ERROR_ACCESS_DENIED || !windows::FollowedFacts(path, facts)) return failed;
         // A new file where any entry is (a folder too) is refused as an existing one.

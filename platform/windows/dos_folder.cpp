@@ -101,9 +101,10 @@ HostPathFacts LookUpHostPath(const std::string& hostPath) {
         facts.isFile = !found.IsFolder();
         return facts;
     }
+    // A name that Windows cannot hold (a control byte, a wildcard) is only
+    // missing, as it is where any byte but '/' may be in a name.
     switch (::GetLastError()) {
     case ERROR_DIRECTORY:
-    case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
         facts.broken = true;

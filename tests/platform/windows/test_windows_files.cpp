@@ -113,6 +113,7 @@ TEST_F(WindowsFiles, ErrorsComeOutAsOnDos) {
     };
     const std::vector<Case> cases = {
         {"Q:\\missing.txt", 2, false},
+        {"Q:\\bell\a.txt", 2, false},  // a name Windows cannot hold is not there
         {"Q:\\no folder\\x.txt", 3, false},
         {"Q:\\plain.txt\\x.txt", 3, false},
         {std::string(1, missingDrive) + ":\\x.txt", 3, false},
