@@ -9,6 +9,13 @@ namespace platform {
 
 std::string CommandTail(int argc, const char* const* argv);
 
+// The command tail of the running program's own arguments (argc, argv as
+// main got them), in UTF-8: CommandTail(argc, argv) where the host hands
+// a program its words as bytes; where the C runtime gives them in a narrower
+// code page (Windows), the same words read again from the command line in
+// UTF-16 and split as the C runtime splits them.
+std::string ProgramCommandTail(int argc, const char* const* argv);
+
 // The command tail as the host handed it over, quotes and all, for a
 // program that must see them (a command interpreter, whose quotes keep a
 // path one literal word). Where the host hands a program one command line

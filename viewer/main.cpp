@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         platform::StreamConsole console(platform::kStandardOutput);
         try {
             std::string whyNotAVolume;
-            const int exitCode = zol::RunZol(platform::CommandTail(argc, argv), console, whyNotAVolume);
+            const int exitCode = zol::RunZol(platform::ProgramCommandTail(argc, argv), console, whyNotAVolume);
             console.Finish();
             // Which folder was looked at and why it is no volume: for the
             // user, on standard error only, after the message.

@@ -4,6 +4,8 @@
 
 namespace platform {
 
+std::string ProgramCommandTail(int argc, const char* const* argv) { return CommandTail(argc, argv); }
+
 std::string RawCommandTail(int argc, const char* const* argv) { return CommandTail(argc, argv); }
 
 }  // namespace platform

@@ -143,4 +143,30 @@ TEST_F(ZolWindows, ComspecOtherThanCmdIsRun) {
     EXPECT_TRUE(TempEmpty());
 }
 
+// zol's arguments reach it as the command line holds them, in UTF-8
+// (not in the narrower code page the C runtime splits them in), and split
+// as the C runtime splits them.
+TEST_F(ZolWindows, ArgumentsWithLettersBeyondAsciiAndQuotes) {
+    const fs::path tapes = dir.path() / fs::path(L"B\u00e4nder");
+    fs::copy(vol, tapes, fs::copy_options::recursive);
+    struct Case {
+        std::string tail;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"\"T:\\B\xC3\xA4nder#\"", "a letter beyond ASCII"},
+        {"T:\\\\\"My Vol\"#", "two backslashes before a quote: one, and the quote opens"},
+        {"T:\\\\\"My\" \"Vol#\"", "two words joined by one blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wintest::Ran ran = wintest::RunCommandLine(Zol(), "\"" + Zol() + "\" " + c.tail, env);
+        EXPECT_EQ(ran.exitCode, 0);
+        std::vector<std::string> expected = kHeader;
+        expected.push_back(kSoundsRow);
+        expected.push_back(kLetterRow);
+        EXPECT_EQ(Lines(ran.out), expected) << ran.out << ran.err;
+    }
+}
+
 }  // namespace
