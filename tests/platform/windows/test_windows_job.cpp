@@ -41,7 +41,7 @@ TEST(WindowsJob, HelperSleepsThenMarks) {
     const std::string mark = Variable(kMarkVariable);
     if (mark.empty() || !Variable(kRunVariable).empty()) GTEST_SKIP() << "a helper of EndingTheProgramEndsTheInterpreter";
     WriteFile(mark + ".started", "");
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     WriteFile(mark, "");
 }
 
@@ -96,8 +96,8 @@ TEST(WindowsJob, EndingTheProgramEndsTheInterpreter) {
         DWORD code = 0;
         ::GetExitCodeProcess(program.hProcess, &code);
         EXPECT_EQ(code, ended ? 9u : 0u);
-        // The interpreter would leave its mark 3 s after it started.
-        EXPECT_EQ(AppearsWithin(mark, std::chrono::seconds(5)), !ended);
+        // The interpreter would leave its mark 2 s after it started.
+        EXPECT_EQ(AppearsWithin(mark, std::chrono::seconds(4)), !ended);
         ::CloseHandle(program.hThread);
         ::CloseHandle(program.hProcess);
     }
