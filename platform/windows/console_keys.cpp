@@ -63,7 +63,7 @@ ConsoleKey KeyOfRecord(const KEY_EVENT_RECORD& key) {
     const std::string_view sequence = SequenceOfKey(key.wVirtualKeyCode, shift);
     if (!sequence.empty()) {
         once = sequence;
-    } else if (c == 0x1B) {
+    } else if (key.wVirtualKeyCode == VK_ESCAPE || c == 0x1B) {  // (Wine's console gives Esc no character)
         result.loneEsc = true;
         once = "\x1b";
     } else if (c != 0 && (c < 0xD800 || c > 0xDFFF)) {

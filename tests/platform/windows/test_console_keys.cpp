@@ -47,6 +47,8 @@ TEST_F(ConsoleKeys, KeyRecordsBecomeDosKeyCodes) {
         {"Tab", VK_TAB, 0x0F, L'\t', 0, {9}},
         {"Shift-Tab", VK_TAB, 0x0F, L'\t', kShift, {0, 15}},
         {"Esc", VK_ESCAPE, 0x01, L'\x1b', 0, {27}},
+        {"Esc without its character", VK_ESCAPE, 0x01, 0, 0, {27}},
+        {"Ctrl-[", VK_OEM_4, 0x1A, L'\x1b', LEFT_CTRL_PRESSED, {27}},
         {"Ctrl-Z", 'Z', 0x2C, L'\x1a', LEFT_CTRL_PRESSED, {26}},
         {"Up", VK_UP, 0x48, 0, kEnhanced, {0, 72}},
         {"Down", VK_DOWN, 0x50, 0, kEnhanced, {0, 80}},
