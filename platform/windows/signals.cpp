@@ -5,7 +5,8 @@
 // (SIGINT), Ctrl-Break (SIGBREAK), and the console window closed, the user
 // logging off or the system shutting down (kHangUpSignal). The handler only
 // notes the event and sets one event object, which every wait watches beside
-// what it waits for, as the self-pipe does on POSIX hosts.
+// what it waits for, as the self-pipe does on POSIX hosts. A signal the
+// program raises itself (raise()) is noted the same way.
 #include "platform/signals.h"
 
 #include <atomic>
@@ -82,6 +83,18 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// The signals the C runtime knows besides those of a fault in the program's
+// own instructions: raise() of one of them is noted as on POSIX hosts.
+bool RaisedInProcess(int signalNumber) {
+    return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGBREAK || signalNumber == SIGABRT;
+}
+
+extern "C" void NoteRaised(int signalNumber) {
+    // The C runtime puts the default back before it calls a handler.
+    std::signal(signalNumber, NoteRaised);
+    if (Known(signalNumber) && reacting[signalNumber].load()) Note(signalNumber);
+}
+
 bool OpenWakeEvent() {
     if (wakeEvent != nullptr) return true;
     wakeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -104,12 +117,21 @@ struct ActingGuard {
 bool OnSignal(int signalNumber, SignalReaction reaction) {
     if (!Known(signalNumber) || reaction == nullptr) return false;
     if (!OpenWakeEvent()) return false;
+    if (RaisedInProcess(signalNumber)) {
+        const auto previous = std::signal(signalNumber, NoteRaised);
+        if (previous == SIG_IGN) {  // ignored at start: stays so
+            std::signal(signalNumber, SIG_IGN);
+            return false;
+        }
+    }
     reactions[signalNumber] = std::move(reaction);
     reacting[signalNumber].store(true);
-    // A Ctrl-C that the process was told to ignore when it started (a
-    // process group of its own, or an ignoring parent) reaches no handler:
-    // it stays ignored.
-    if (!handlerInstalled) handlerInstalled = ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    // The console's events reach this handler first, before the one the C
+    // runtime adds for its own signal(): added again after it. A Ctrl-C that
+    // the process was told to ignore when it started (a process group of its
+    // own, or an ignoring parent) reaches no handler: it stays ignored.
+    if (handlerInstalled) ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    handlerInstalled = ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
     return handlerInstalled;
 }
 
@@ -239,6 +261,7 @@ void NoteSignal(int signalNumber) {
 
 void ResetSignalsForTesting() {
     for (int s = 1; s < kSignalCount; ++s) {
+        if (reacting[s].load() && RaisedInProcess(s)) std::signal(s, SIG_DFL);
         reacting[s].store(false);
         reactions[s] = nullptr;
         noted[s].store(0);

@@ -106,6 +106,25 @@ TEST_F(ConsoleSignals, ANotedSignalEndsTheWaitAndAWaitThatNotesLeavesIt) {
     EXPECT_FALSE(platform::SignalNoted());
 }
 
+// A signal the program raises itself is noted as the console's events are,
+// each time (the C runtime forgets a handler once it has called it); one
+// ignored when the program started stays ignored.
+TEST_F(ConsoleSignals, ARaisedSignalIsNotedAndAnIgnoredOneStaysIgnored) {
+    ASSERT_TRUE(platform::OnSignal(SIGTERM, Record));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_TRUE(platform::SignalNoted());
+        EXPECT_EQ(WaitQuietly(-1), 0);
+        EXPECT_EQ(gReactions.size(), static_cast<std::size_t>(round));
+    }
+    platform::ResetSignalsForTesting();
+    std::signal(SIGBREAK, SIG_IGN);
+    EXPECT_FALSE(platform::OnSignal(SIGBREAK, Record));
+    EXPECT_EQ(std::signal(SIGBREAK, SIG_DFL), SIG_IGN);
+    EXPECT_FALSE(platform::SignalNoted());
+}
+
 // What a wait watches: an event that is set, a console with input, a pipe
 // (always ready: its read does not wait long) are ready; a quiet source and
 // one without a handle are not.
