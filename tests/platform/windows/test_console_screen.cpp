@@ -100,6 +100,33 @@ TEST_F(ConsoleScreen, OnlyWhatChangedIsDrawnAgain) {
     ::CloseHandle(shown);
 }
 
+// A resized window (a console that wraps text on resizing resizes the buffer
+// with it) ends a key wait; before the next, the buffer is 80 x 25 again and
+// drawn whole.
+TEST_F(ConsoleScreen, AResizedBufferIsMade80x25AndDrawnAgain) {
+    ASSERT_TRUE(terminal.Start());
+    console.WriteText("kept");
+    console.PresentScreen();
+    const HANDLE shown = ActiveBuffer();
+    ASSERT_TRUE(::SetConsoleScreenBufferSize(shown, COORD{100, 40}));
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteConsoleOutputCharacterW(shown, L"lost", 4, COORD{0, 0}, &written));
+    std::vector<INPUT_RECORD> records;
+    INPUT_RECORD resized{};
+    resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    resized.Event.WindowBufferSizeEvent.dwSize = COORD{100, 40};
+    records.push_back(resized);
+    AddKey(records, 'K', 0x25, L'k');
+    Feed(records);
+    EXPECT_EQ(console.ReadKey(), 'k');
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(shown, &info));
+    EXPECT_EQ(info.dwSize.X, 80);
+    EXPECT_EQ(info.dwSize.Y, 25);
+    EXPECT_EQ(ReadText(shown, 0, 0, 4), L"kept");
+    ::CloseHandle(shown);
+}
+
 // Ended, the console shows the buffer it showed at the start again, with the
 // input mode and the colours as they were; the last screen stands below what
 // was there, with the cursor where the program left it.
