@@ -9,7 +9,6 @@
 // was, and the last screen is carried into it, where it stays visible.
 #include "platform/terminal_renderer.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -137,12 +136,14 @@ bool TerminalScreen::Start() {
     if (t.found == INVALID_HANDLE_VALUE) return false;
     if (!::GetConsoleScreenBufferInfo(t.found, &info) || !::GetConsoleCursorInfo(t.found, &cursorInfo)) {
         ::CloseHandle(t.found);
+        t.found = INVALID_HANDLE_VALUE;
         return false;
     }
     t.screen = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (t.screen == INVALID_HANDLE_VALUE) {
         ::CloseHandle(t.found);
+        t.found = INVALID_HANDLE_VALUE;
         return false;
     }
     windows::FitTo80x25(t.screen);
