@@ -22,8 +22,15 @@ fi
 if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 fi
+# Whatever Wine still does to set the prefix up is over before the first
+# test starts (a test's start must never wait for it).
+wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's own background processes (services, devices, the desktop) start
+# with the first program and stay with the server: started here, with no
+# pipe of a test's to hold open, so that no test waits for them to end.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 status=0
 ctest --preset windows -j "$(nproc)" || status=1

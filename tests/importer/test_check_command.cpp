@@ -52,7 +52,7 @@ protected:
         delete dir;
         dir = nullptr;
     }
-    static std::string Path(const std::string& name) { return (*dir / name).string(); }
+    static std::string Path(const std::string& name) { return testsupport::Utf8(dir->path() / testsupport::PathOfUtf8(name)); }
 
     struct Outcome {
         int exitCode;

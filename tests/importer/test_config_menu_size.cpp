@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "importer/config_size_entry.h"
-#include "tests/importer/test_config_menu_fixture.h"
+#include "tests/importer/test_config_menu_size_fixture.h"
 
 using namespace pelk;
 
@@ -29,21 +29,6 @@ Rows SizeScreenWith(const std::string& digits) {
     rows[14] += digits;
     return rows;
 }
-
-class SizeEntryTest : public ConfigMenuTest {
-protected:
-    void SetUp() override {
-        ConfigMenuTest::SetUp();
-        state.settings = SettingsWith(2, 19200, 555, 120);
-    }
-
-    // S, then `keys` in the size entry, then Enter on the settings screen.
-    void RunEntry(std::initializer_list<int> keys) {
-        keys_.AddText("s");
-        keys_.Add(keys);
-        RunMenu("\r");
-    }
-};
 
 TEST_F(SizeEntryTest, DrawsThePromptAndWaitsBehindIt) {
     RunEntry({'\r'});
@@ -180,22 +165,6 @@ INSTANTIATE_TEST_SUITE_P(Keys, SizeRestartTest,
 
 // ---- No file ------------------------------------------------------------------------------
 
-// The entry runs in the scratch folder as the current folder, where a file
-// of its own would land.
-class SizeEntryFilesTest : public SizeEntryTest {
-protected:
-    void SetUp() override {
-        SizeEntryTest::SetUp();
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(Folder());
-    }
-    void TearDown() override {
-        std::filesystem::current_path(oldDir_);
-        SizeEntryTest::TearDown();
-    }
-    std::filesystem::path oldDir_;
-};
-
 TEST_F(SizeEntryFilesTest, LeavesAFileNamedTempDatUntouched) {
     const std::filesystem::path temp = Folder() / "~TEMP.DAT";
     testsupport::WriteFile(temp, "the user's own file\r\n");
@@ -207,16 +176,6 @@ TEST_F(SizeEntryFilesTest, LeavesAFileNamedTempDatUntouched) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Folder())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"~TEMP.DAT"});
-}
-
-TEST_F(SizeEntryFilesTest, WorksWhereNoFileCanBeCreated) {
-    // A current folder that no longer exists: nothing can be created in it.
-    const std::filesystem::path gone = Folder() / "gone";
-    std::filesystem::create_directory(gone);
-    std::filesystem::current_path(gone);
-    std::filesystem::remove(gone);
-    RunEntry({'6', '5', '5', '3', '6', kEnter});
-    EXPECT_EQ(state.settings.imageSize, 65536);
 }
 
 }  // namespace

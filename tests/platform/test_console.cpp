@@ -260,8 +260,10 @@ TEST_F(ConsoleTest, CtrlBreakActsAtTheNextScreenWriteWhereTheCursorStands) {
     EXPECT_EQ(console.CursorRow(), 5);
 }
 
-// SIGTERM and SIGHUP end the program with the clean-up and 128 + the number,
-// wherever the console next acts on signals: a screen write, a key read.
+// SIGTERM and a hang-up end the program with the clean-up and 128 + the
+// number, wherever the console next acts on signals: a screen write, a key
+// read. SIGTERM is raised; the hang-up is noted as the terminal's (or the
+// console window's) going notes it, since not every host can raise it.
 TEST_F(ConsoleTest, TerminationSignalsEndWithTheCleanUp) {
     struct Case {
         int signalNumber;
@@ -273,7 +275,8 @@ TEST_F(ConsoleTest, TerminationSignalsEndWithTheCleanUp) {
         bool cleanedUp = false;
         platform::RegisterExitHook([&] { cleanedUp = true; });
         keys.Add({'k'});
-        std::raise(c.signalNumber);
+        if (c.signalNumber == SIGTERM) std::raise(c.signalNumber);
+        else platform::NoteSignal(c.signalNumber);
         try {
             if (c.atKeyRead) console.ReadKey();
             else console.WriteText("x");

@@ -113,21 +113,4 @@ TEST(StandardOptions, PelkHelpNamesItsUserGuide) {
     EXPECT_TRUE(fs::is_regular_file(guide)) << guide;
 }
 
-// The installed guide is found relative to the installed program, whatever
-// the prefix: bin/ and share/doc/koa-tools/ side by side.
-TEST(StandardOptions, InstalledDocumentsLieBesideTheProgramsFolder) {
-    struct Case {
-        fs::path programFolder;
-        fs::path expected;
-    };
-    const Case cases[] = {
-        {"/usr/bin", "/usr/share/doc/koa-tools/PELK.DOC"},
-        {"/usr/local/bin", "/usr/local/share/doc/koa-tools/PELK.DOC"},
-        {"/home/ann/.local/bin", "/home/ann/.local/share/doc/koa-tools/PELK.DOC"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(koa::InstalledDocument(c.programFolder, "PELK.DOC"), c.expected) << c.programFolder;
-    }
-}
-
 }  // namespace

@@ -25,6 +25,12 @@ private:
     std::filesystem::path path_;
 };
 
+// A path as the programs hold names (UTF-8 on every host; on Windows
+// std::filesystem would take a narrow string in the ANSI code page), and
+// back.
+std::string Utf8(const std::filesystem::path& path);
+std::filesystem::path PathOfUtf8(const std::string& utf8);
+
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& file);
 

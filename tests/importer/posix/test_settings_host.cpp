@@ -359,4 +359,63 @@ TEST_F(LoadSettingsTest, ALinkedFileIsSavedWhereItLies) {
     EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.txt"});
 }
 
+TEST_F(LoadSettingsTest, TheFileIsFoundWhateverItsLetterCase) {
+    WriteFile(dir / "pelk.Cfg", File("1", "2400", "880", "120"));
+    LoadSettings(console, state);
+    EXPECT_EQ(state.settings, Make(1, 2400, 880, 120));
+    EXPECT_FALSE(fs::exists(dir / "PELK.CFG"));
+}
+
+TEST_F(LoadSettingsTest, AnInvalidFileUnderAnotherCaseIsDeletedAndTheNewOneHasTheNameAsWritten) {
+    WriteFile(dir / "Pelk.cfg", "0\r\n");
+    keys.Add({13});
+    LoadSettings(console, state);
+    EXPECT_FALSE(fs::exists(dir / "Pelk.cfg"));
+    EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
+}
+
+// A read-only PELK.CFG (nobody may write it) is read like any other, but it
+// is never replaced or deleted: the stop with 5, the file as it was, also
+// for root, who could write it otherwise.
+TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const struct {
+        const char* what;
+        std::string data;
+        bool save;         // K in the configuration menu rather than the loader
+        int exitCode;      // -1: no stop
+        const char* row3;  // the loader's row 3 at the end
+    } cases[] = {
+        {"valid, loaded", kDefaults, false, -1, "Loading configuration...."},
+        {"invalid, must be deleted", File("2", "600", "901120", "120"), false, 5, "Loading configuration....Error!"},
+        {"empty, must be deleted", "", false, 5, "Loading configuration....Error!"},
+        {"saved over", kDefaults, true, 5, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen = platform::ScreenModel();  // a blank console again
+        fs::remove(dir / "PELK.CFG");
+        WriteFile(dir / "PELK.CFG", c.data);
+        fs::permissions(dir / "PELK.CFG", readOnly);
+        state.settings = Make(1, 300, 7, 913);
+        keys.Add({'x'});  // for a default-settings screen, which must not come
+        const bool save = c.save;
+        EXPECT_EQ(ExitCodeOf([this, save] {
+                      if (save) SaveSettings(console, state);
+                      else LoadSettings(console, state);
+                  }),
+                  c.exitCode);
+        EXPECT_EQ(ReadFile(dir / "PELK.CFG"), c.data);
+        EXPECT_EQ(Row(3), c.row3);
+        if (c.exitCode == 5 && !c.save) {
+            EXPECT_EQ(Row(5), "Configuration file contains invalid data or is empty, creating new file....");
+        }
+        if (c.exitCode == -1) {
+            EXPECT_EQ(state.settings, Make(2, 19200, 901120, 120));
+        }
+        EXPECT_EQ(keys.CodesLeft(), 1u) << "no default-settings screen";
+        keys.DiscardWaiting();
+    }
+}
+
 }  // namespace

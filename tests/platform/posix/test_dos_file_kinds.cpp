@@ -198,4 +198,70 @@ TEST(DosFiles, ExamineListedWhereTheListingCannotAnswer) {
     }));
 }
 
+// A file that never ends (/dev/zero through a link) is refused as text at
+// once: the cap is met after the first read, it is never read to its end.
+TEST(DosFile, CapStopsAFileThatNeverEnds) {
+    platform::DosFile text;
+    ASSERT_TRUE(fs::exists("/dev/zero"));
+    // /dev/zero is not a regular file: refused before anything is read.
+    EXPECT_EQ(text.OpenHost("/dev/zero"), platform::kDosAccessDenied);
+    EXPECT_TRUE(text.NotRegular());
+    // A large sparse file stands for one that is as good as endless.
+    ScratchDir dir;
+    const fs::path sparse = dir / "sparse";
+    WriteFile(sparse, "");
+    fs::resize_file(sparse, 4ull << 30);
+    ASSERT_EQ(text.OpenHost(sparse.string()), 0);
+    EXPECT_EQ(text.ReadLine(12).size(), 12u);
+    EXPECT_TRUE(text.LineTooLong());
+}
+
+TEST(DosFiles, ExamineEntry) {
+    ScratchDir dir;
+    fs::create_directories(dir / "Sub");
+    WriteFile(dir / "file.txt", std::string(42, 'x'));
+    fs::create_symlink(dir / "nowhere", dir / "DANGLING");
+    fs::create_symlink(dir / "file.txt", dir / "LINK.TXT");
+    platform::DosFolder folder(dir.path().string());
+    struct Case {
+        const char* name;
+        platform::EntryKind kind;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"FILE.TXT", platform::EntryKind::File, 42},
+        {"file.txt", platform::EntryKind::File, 42},
+        {"SUB", platform::EntryKind::Folder, 0},
+        {"sub", platform::EntryKind::Folder, 0},
+        {"NONE", platform::EntryKind::Missing, 0},
+        {"DANGLING", platform::EntryKind::Missing, 0},
+        {"link.txt", platform::EntryKind::File, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto facts = folder.Examine(c.name);
+        EXPECT_EQ(facts.kind, c.kind);
+        EXPECT_EQ(facts.size, c.size);
+    }
+}
+
+// A folder's names come in byte order (unsigned): names that share their
+// first eight bytes, names shorter than eight that begin others, bytes above
+// 127 after every ASCII byte.
+TEST(DosFiles, NamesInByteOrder) {
+    ScratchDir dir;
+    const std::vector<std::string> made = {
+        "E0000001.DAT", "E0000001", "E0000001.DA", "E000000", "E0000001.DAT~", "E0000001.dAT", "e0000001.DAT",
+        "a", "A", "AB", "Ab", "B\xc3\xa4r", "Bar", "B\x7f", "~", "!", "12345678", "123456789", "1234567",
+        "E0000001.D\xff", "E0000001.D\x80x",
+    };
+    for (const auto& name : made) WriteFile(dir / name, "");
+    platform::DosFolder folder(dir.path().string());
+    const std::vector<std::string>* names = nullptr;
+    ASSERT_TRUE(folder.Names(names));
+    std::vector<std::string> expected = made;
+    std::sort(expected.begin(), expected.end());  // std::string orders unsigned bytes
+    EXPECT_EQ(*names, expected);
+}
+
 }  // namespace

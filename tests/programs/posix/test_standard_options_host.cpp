@@ -1,14 +1,17 @@
-// --help and --version on a POSIX host: a text that cannot be written, and
-// how the programs are linked.
+// --help and --version on a POSIX host: a text that cannot be written, how
+// the programs are linked, and where the installed documents lie.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "built_programs.h"
+#include "koa_build_info.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::BinPath;
 using testsupport::RunOptions;
 using testsupport::RunResult;
@@ -41,6 +44,23 @@ TEST(StaticRuntime, EveryProgramIsLinkedAlike) {
         ASSERT_NE(r.out.find("(NEEDED)"), std::string::npos) << r.out;
         const bool needsSharedRuntime = r.out.find("[libstdc++.so") != std::string::npos;
         EXPECT_EQ(needsSharedRuntime, !KOA_STATIC_RUNTIME) << r.out;
+    }
+}
+
+// The installed guide is found relative to the installed program, whatever
+// the prefix: bin/ and share/doc/koa-tools/ side by side.
+TEST(StandardOptions, InstalledDocumentsLieBesideTheProgramsFolder) {
+    struct Case {
+        fs::path programFolder;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"/usr/bin", "/usr/share/doc/koa-tools/PELK.DOC"},
+        {"/usr/local/bin", "/usr/local/share/doc/koa-tools/PELK.DOC"},
+        {"/home/ann/.local/bin", "/home/ann/.local/share/doc/koa-tools/PELK.DOC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(koa::InstalledDocument(c.programFolder, "PELK.DOC"), c.expected) << c.programFolder;
     }
 }
 
