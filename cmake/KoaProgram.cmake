@@ -52,11 +52,7 @@ function(koa_add_program name)
 
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   target_link_libraries(${name} PRIVATE ${arg_CORE} koa_build_info)
-  if(KOA_STATIC_RUNTIME AND WIN32)
-    # Everything of MinGW's (C++ runtime, libgcc, winpthread) linked in: the
-    # .exe imports only Windows' own DLLs.
-    target_link_options(${name} PRIVATE -static)
-  elseif(KOA_STATIC_RUNTIME)
+  if(KOA_STATIC_RUNTIME AND NOT WIN32)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   set_property(GLOBAL APPEND PROPERTY KOA_PROGRAMS ${name})

@@ -10,7 +10,8 @@ export KOA_ROOT
 # What each package is for is listed in the README. The programs' own build
 # (and the demo) need only the first five; the tests need them all.
 KOA_BUILD_PACKAGES=(g++ cmake ninja-build python3 libdeflate-dev)
-KOA_PACKAGES=("${KOA_BUILD_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev tmux procps time dpkg-dev file lintian mandoc unadf strace)
+KOA_PACKAGES=("${KOA_BUILD_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev tmux procps time dpkg-dev file lintian mandoc unadf strace
+    googletest g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 
 koa_missing_packages() {
     local missing=() wanted=("${KOA_PACKAGES[@]}")

@@ -4,6 +4,7 @@
 #include "platform/serial_port.h"
 #include "platform/signals.h"
 #include "tests/support/program_ended.h"
+#include "tests/support/test_support.h"
 
 void PelkScreenTest::SetUp() {
     platform::ClearExitHooksForTesting();
@@ -15,7 +16,7 @@ void PelkScreenTest::SetUp() {
 
 void PelkScreenTest::TearDown() {
     if (serialKit_) {
-        ::alarm(0);
+        testsupport::ArmTestWatchdog(0);
         if (ports_) ports_->RemoveAll();
     }
     if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
@@ -34,7 +35,7 @@ void PelkScreenTest::StartSerialKit() {
         if (ports_) ports_->RemoveAll();
     });
     serialKit_ = true;
-    ::alarm(120);
+    testsupport::ArmTestWatchdog(120);
 }
 
 pelk::ComPorts& PelkScreenTest::Ports() {

@@ -205,7 +205,7 @@ TEST_F(SizeEntryFilesTest, LeavesAFileNamedTempDatUntouched) {
     EXPECT_EQ(testsupport::ReadFile(temp), "the user's own file\r\n");
     EXPECT_EQ(std::filesystem::last_write_time(temp), written);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"~TEMP.DAT"});
 }
 

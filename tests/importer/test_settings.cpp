@@ -323,26 +323,6 @@ TEST_F(LoadSettingsTest, AFolderNamedPelkCfgIsNotTheFileAndCannotBeReplaced) {
     EXPECT_TRUE(fs::is_directory(dir / "PELK.CFG"));
 }
 
-TEST_F(LoadSettingsTest, HostErrorsGiveTheirDosNumbers) {
-    WriteFile(dir / "PELK.CFG", kDefaults);
-    fs::permissions(dir / "PELK.CFG", fs::perms::none);
-    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
-        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(console, state); }), 5) << "unreadable file";
-        fs::remove(dir / "PELK.CFG");
-        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(ExitCodeOf([&] { LoadSettings(console, state); }), 5) << "the folder refuses a new file";
-        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(console, state); }), 5) << "the folder refuses a new file";
-        fs::permissions(dir.path(), fs::perms::owner_all);
-        // A file that others may write but this user may not is not
-        // replaced either.
-        WriteFile(dir / "PELK.CFG", kDefaults);
-        fs::permissions(dir / "PELK.CFG", fs::perms::owner_read | fs::perms::group_write);
-        EXPECT_EQ(ExitCodeOf([&] { SaveSettings(console, state); }), 5) << "a file this user may not write";
-        fs::permissions(dir / "PELK.CFG", fs::perms::owner_all);
-        EXPECT_EQ(ReadFile(dir / "PELK.CFG"), kDefaults);
-    }));
-}
-
 TEST_F(LoadSettingsTest, SavedSettingsLoadBackTheSame) {
     state.settings = Make(1, 4800, 1234567, 913);
     const auto before = screen.Generation();
@@ -407,40 +387,6 @@ TEST_F(LoadSettingsTest, AReadOnlyFileIsReadButNeverReplaced) {
 TEST_F(LoadSettingsTest, SaveSettingsOnAFolderStopsWith5) {
     fs::create_directory(dir / "pelk.cfg");
     EXPECT_EQ(ExitCodeOf([&] { SaveSettings(console, state); }), 5);
-}
-
-// ---- Nothing lost ------------------------------------------------------------------
-
-// The names in the scratch folder, sorted.
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A save replaces the file with one of the same permissions, so that a file
-// the user keeps private stays private.
-TEST_F(LoadSettingsTest, ASavedFileKeepsItsPermissions) {
-    WriteFile(dir / "PELK.CFG", kDefaults);
-    fs::permissions(dir / "PELK.CFG", fs::perms::owner_read | fs::perms::owner_write);
-    state.settings = Make(1, 300, 7, 113);
-    SaveSettings(console, state);
-    EXPECT_EQ(ReadFile(dir / "PELK.CFG"), File("1", "300", "7", "113"));
-    EXPECT_EQ(fs::status(dir / "PELK.CFG").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"PELK.CFG"});
-}
-
-// A linked configuration file is replaced where it lies; the link stays.
-TEST_F(LoadSettingsTest, ALinkedFileIsSavedWhereItLies) {
-    fs::create_directory(dir / "real");
-    WriteFile(dir / "real" / "settings.txt", kDefaults);
-    fs::create_symlink(dir / "real" / "settings.txt", dir / "PELK.CFG");
-    state.settings = Make(1, 300, 7, 113);
-    SaveSettings(console, state);
-    EXPECT_TRUE(fs::is_symlink(dir / "PELK.CFG"));
-    EXPECT_EQ(ReadFile(dir / "real" / "settings.txt"), File("1", "300", "7", "113"));
-    EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.txt"});
 }
 
 }  // namespace

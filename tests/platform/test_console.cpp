@@ -267,7 +267,7 @@ TEST_F(ConsoleTest, TerminationSignalsEndWithTheCleanUp) {
         int signalNumber;
         bool atKeyRead;
     };
-    for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGTERM, true}, Case{SIGHUP, true}}) {
+    for (const Case c : {Case{SIGTERM, false}, Case{platform::kHangUpSignal, false}, Case{SIGTERM, true}, Case{platform::kHangUpSignal, true}}) {
         SCOPED_TRACE("signal " + std::to_string(c.signalNumber) + (c.atKeyRead ? " at a key read" : " at a write"));
         screen = platform::ScreenModel();  // a blank console again
         bool cleanedUp = false;

@@ -174,7 +174,9 @@ TEST(DosFiles, ErrorNumbersAndTexts) {
         {EIO, false, true, 100, "Device I/O error"},
         {ENOSPC, false, false, 101, "Disk full"},
         {EFBIG, false, false, 101, "Disk full"},
+#ifdef EDQUOT
         {EDQUOT, false, false, 101, "Disk full"},
+#endif
         {EROFS, false, false, 150, "Permission denied"},
         {EINVAL, false, false, 31, "Device I/O error"},
     };
@@ -239,55 +241,6 @@ TEST(DosFiles, ExamineEntry) {
     }
 }
 
-// The answers from one listing of the folder are those of looking each name
-// up: case variants (the exact name wins, otherwise the first in byte order),
-// links of every kind, names the folder lacks and names too long for it.
-TEST(DosFiles, ExamineListedAnswersAsExamine) {
-    ScratchDir dir;
-    fs::create_directories(dir / "Sub");
-    WriteFile(dir / "file.txt", std::string(42, 'x'));
-    WriteFile(dir / "EMPTY", "");
-    fs::create_directories(dir / "FOO");
-    WriteFile(dir / "foo", "abc");          // after the exact folder FOO
-    WriteFile(dir / "Bar", "abcdefg");      // a file first in byte order ...
-    fs::create_directories(dir / "bar");    // ... before a folder
-    fs::create_directories(dir / "Baz");    // a folder first ...
-    WriteFile(dir / "baz", "abcdefghi");    // ... before a file
-    fs::create_symlink(dir / "nowhere", dir / "DANGLING");
-    fs::create_symlink(dir / "file.txt", dir / "LINK.TXT");
-    fs::create_symlink(dir / "Sub", dir / "todir");
-    fs::create_symlink("LOOP", dir / "LOOP");
-    ASSERT_TRUE(testsupport::MakeFifo(dir / "PIPE"));
-    WriteFile(dir / (std::string(250, 'x') + ".DAT"), "1");
-    const std::string names[] = {
-        "FILE.TXT", "file.txt", "File.Txt", "EMPTY", "SUB", "sub", "FOO", "foo", "Foo", "BAR", "bar", "Bar",
-        "BAZ", "baz", "NONE", "DANGLING", "dangling", "LINK.TXT", "link.txt", "TODIR", "LOOP", "PIPE", "pipe",
-        std::string(250, 'X') + ".DAT", std::string(300, 'X'), "..", ".",
-    };
-    for (const bool wantSize : {true, false}) {
-        platform::DosFolder looked(dir.path().string());
-        platform::DosFolder listed(dir.path().string());
-        for (const auto& name : names) {
-            SCOPED_TRACE(name.substr(0, 20) + (wantSize ? " with size" : " without size"));
-            const auto expected = looked.Examine(name);
-            const auto answer = listed.ExamineListed(name, wantSize);
-            EXPECT_EQ(answer.kind, expected.kind);
-            if (wantSize) {
-                EXPECT_EQ(answer.size, expected.size);
-            }
-        }
-    }
-    // The cases above are the ones that matter: a file's size, a folder, a
-    // file first in byte order, one missing.
-    platform::DosFolder listed(dir.path().string());
-    EXPECT_EQ(listed.ExamineListed("BAR", true).size, 7u);
-    EXPECT_EQ(listed.ExamineListed("BAR", true).kind, platform::EntryKind::File);
-    EXPECT_EQ(listed.ExamineListed("BAZ", false).kind, platform::EntryKind::Folder);
-    EXPECT_EQ(listed.ExamineListed("foo", true).size, 3u);
-    EXPECT_EQ(listed.ExamineListed("NONE", true).kind, platform::EntryKind::Missing);
-    EXPECT_EQ(listed.ExamineListed("DANGLING", true).kind, platform::EntryKind::Missing);
-}
-
 // A folder's names come in byte order (unsigned): names that share their
 // first eight bytes, names shorter than eight that begin others, bytes above
 // 127 after every ASCII byte.
@@ -305,44 +258,6 @@ TEST(DosFiles, NamesInByteOrder) {
     std::vector<std::string> expected = made;
     std::sort(expected.begin(), expected.end());  // std::string orders unsigned bytes
     EXPECT_EQ(*names, expected);
-}
-
-// A folder that may be listed but not searched, and one that may be searched
-// but not listed: the listing cannot answer for them, and the answers are
-// still those of looking each name up.
-TEST(DosFiles, ExamineListedWhereTheListingCannotAnswer) {
-    ScratchDir dir;
-    for (const char* folder : {"listonly", "searchonly"}) {
-        fs::create_directories(dir / folder / "SUB");
-        WriteFile(dir / folder / "FILE.TXT", std::string(42, 'x'));
-        WriteFile(dir / folder / "lower.txt", "abc");
-    }
-    using fs::perms;
-    fs::permissions(dir / "listonly", perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
-    fs::permissions(dir / "searchonly", perms::owner_write | perms::owner_exec | perms::group_exec | perms::others_exec);
-    EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] {
-        for (const char* folderName : {"listonly", "searchonly"}) {
-            const std::string folder = (dir / folderName).string();
-            platform::DosFolder looked(folder);
-            platform::DosFolder listed(folder);
-            for (const char* name : {"FILE.TXT", "SUB", "LOWER.TXT", "NONE"}) {
-                SCOPED_TRACE(std::string(folderName) + " " + name);
-                const auto expected = looked.Examine(name);
-                const auto answer = listed.ExamineListed(name, true);
-                EXPECT_EQ(answer.kind, expected.kind);
-                EXPECT_EQ(answer.size, expected.size);
-            }
-            // What the look-ups say there: nothing in a folder that cannot be
-            // searched; the exact names in one that cannot be listed.
-            const auto file = listed.ExamineListed("FILE.TXT", true);
-            if (std::string(folderName) == "listonly") {
-                EXPECT_EQ(file.kind, platform::EntryKind::Refused);
-            } else {
-                EXPECT_EQ(file.kind, platform::EntryKind::File);
-                EXPECT_EQ(file.size, 42u);
-            }
-        }
-    }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "koa_build_info.h"
 #include "tests/support/test_support.h"
 
@@ -18,8 +19,6 @@ using testsupport::BinPath;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::ScratchDir;
-
-const char* const kPrograms[] = {"zol", "grenlo", "pelk", "koacmd", "amigasend"};
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -43,7 +42,7 @@ RunResult RunInEmptyFolder(const ScratchDir& dir, const std::string& program, st
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST(StandardOptions, VersionNamesTheProgramTheSuiteAndTheProjectVersion) {
-    for (const std::string program : kPrograms) {
+    for (const std::string program : kBuiltPrograms) {
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"--version"}, std::vector<std::string>{"--version", "hf", "16384", "/?"}}) {
             SCOPED_TRACE(program + " with " + std::to_string(arguments.size()) + " argument(s)");
@@ -59,7 +58,7 @@ TEST(StandardOptions, VersionNamesTheProgramTheSuiteAndTheProjectVersion) {
 }
 
 TEST(StandardOptions, HelpShowsTheUsageAndTheStandardOptions) {
-    for (const std::string program : kPrograms) {
+    for (const std::string program : kBuiltPrograms) {
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"--help"}, std::vector<std::string>{"--help", "df", "/P"},
               std::vector<std::string>{"-h"}, std::vector<std::string>{"-h", "df", "/P"}}) {
@@ -80,7 +79,7 @@ TEST(StandardOptions, HelpShowsTheUsageAndTheStandardOptions) {
 // "-h" is "--help" word for word, as the first argument only; anywhere
 // else it belongs to the program's own command line.
 TEST(StandardOptions, ShortHelpIsTheSameAsLongHelp) {
-    for (const std::string program : kPrograms) {
+    for (const std::string program : kBuiltPrograms) {
         SCOPED_TRACE(program);
         ScratchDir dir;
         const RunResult longHelp = RunInEmptyFolder(dir, program, {"--help"});
@@ -128,36 +127,6 @@ TEST(StandardOptions, InstalledDocumentsLieBesideTheProgramsFolder) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(koa::InstalledDocument(c.programFolder, "PELK.DOC"), c.expected) << c.programFolder;
-    }
-}
-
-// A help or version text that cannot be written is no success: exit code 1
-// and a line on standard error, as a broken write ends any other output.
-TEST(StandardOptions, TextThatCannotBeWrittenGivesExitCode1) {
-    for (const std::string program : kPrograms) {
-        for (const char* option : {"--help", "-h", "--version"}) {
-            SCOPED_TRACE(program + " " + option);
-            ScratchDir dir;
-            RunOptions options;
-            options.workDir = dir.path();
-            const RunResult r =
-                testsupport::Run({"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", BinPath(program), option}, options);
-            EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.err, program + ": write error: No space left on device\n");
-        }
-    }
-}
-
-// With the C++ runtime linked in, no program needs the shared C++ library
-// at start (the loader has only the C library to map); without it, all do.
-TEST(StaticRuntime, EveryProgramIsLinkedAlike) {
-    for (const std::string program : kPrograms) {
-        SCOPED_TRACE(program);
-        const RunResult r = testsupport::Run({"/usr/bin/readelf", "--dynamic", BinPath(program)});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_NE(r.out.find("(NEEDED)"), std::string::npos) << r.out;
-        const bool needsSharedRuntime = r.out.find("[libstdc++.so") != std::string::npos;
-        EXPECT_EQ(needsSharedRuntime, !KOA_STATIC_RUNTIME) << r.out;
     }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The host boundary check judges a scratch copy of the tree: the copy passes
-# as it is; a POSIX header or call planted in a product file or a portable
-# test makes it fail; the same in the POSIX backend or a POSIX-only test
-# does not.
+# as it is; a POSIX or Windows header or call planted in a product file or a
+# portable test makes it fail, and so does one host's in the other's
+# backend; the same in its own backend or host-only tests does not.
 set -uo pipefail
 source_root=$1
 scratch=$(mktemp -d)
@@ -58,6 +58,18 @@ fail|platform/planted.cpp|void f(const char* p) { ::unlink(p); }
 pass|platform/posix/planted.cpp|#include <unistd.h>
 pass|tests/platform/posix/test_planted.cpp|#include <pty.h>
 pass|tools/amigasend/planted.cpp|#include <termios.h>
+fail|viewer/planted.cpp|#include <windows.h>
+fail|platform/planted.h|#include <io.h>
+fail|importer/planted.cpp|void f() { ::CreateFileW(nullptr, 0, 0, nullptr, 0, 0, nullptr); }
+fail|imagemaker/planted.cpp|unsigned f() { return GetLastError(); }
+fail|tests/viewer/test_planted.cpp|#include <conio.h>
+fail|platform/posix/planted.cpp|#include <windows.h>
+fail|platform/windows/planted.cpp|#include <unistd.h>
+fail|tests/platform/posix/test_planted.cpp|void f() { ::WaitForSingleObject(nullptr, 0); }
+pass|platform/windows/planted.cpp|#include <windows.h>
+pass|platform/windows/planted.cpp|void f() { ::MoveFileExW(nullptr, nullptr, 0); }
+pass|tests/platform/windows/test_planted.cpp|void f() { ::ReadConsoleInputW(nullptr, nullptr, 0, nullptr); }
+pass|tests/support/windows/planted.cpp|#include <windows.h>
 pass|viewer/planted.cpp|#include <csignal>
 pass|viewer/planted.cpp|void f(std::ostream& out) { out.write("x", 1); file.close(); fs::rename(a, b); }
 pass|viewer/planted.cpp|// the folder is read (readdir) and closed (::close(fd))

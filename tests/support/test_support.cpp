@@ -56,7 +56,7 @@ std::string ReadFile(const fs::path& file) {
 
 std::string BinPath(const std::string& name) {
     const char* dir = std::getenv("KOA_BIN_DIR");
-    return std::string(dir != nullptr ? dir : KOA_BIN_DIR) + "/" + name;
+    return std::string(dir != nullptr ? dir : KOA_BIN_DIR) + "/" + name + KOA_PROGRAM_SUFFIX;
 }
 
 }  // namespace testsupport

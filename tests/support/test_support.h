@@ -54,16 +54,11 @@ struct RunOptions {
     bool ignoreSigxfsz = false;                     // start with SIGXFSZ ignored
 };
 
+// Ends the whole test program (exit code 142) `seconds` from now unless
+// called again first; 0 disarms it. For tests that could otherwise hang.
+void ArmTestWatchdog(unsigned seconds);
+
 // Runs `argv` (argv[0] is the program's path) and waits for it.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
-
-// Runs `body` in a forked child that, when the tests run as root, first gives
-// `handOver` (a scratch folder, with everything in it) to an unprivileged
-// user and becomes that user, so that permission checks apply as they do
-// for any user. The child's gtest failures make the returned value false;
-// the child's own messages go to the test's output. Use it for the parts of
-// a test that depend on permissions:
-//     EXPECT_TRUE(testsupport::RunUnprivileged(dir.path(), [&] { ... }));
-bool RunUnprivileged(const std::filesystem::path& handOver, const std::function<void()>& body);
 
 }  // namespace testsupport

@@ -156,7 +156,7 @@ protected:
         testsupport::WriteFile(dir / "vol" / "secret.bin", std::string(77, 's'));
         fs::permissions(dir / "vol" / "secret.bin", fs::perms::none);
         testsupport::WriteFile(dir / "outside.txt", "outside");
-        testsupport::SetEnvironment("DOS_DRIVE_V", (dir / "vol").c_str());
+        testsupport::SetEnvironment("DOS_DRIVE_V", (dir / "vol").string());
     }
     void TearDown() override { testsupport::UnsetEnvironment("DOS_DRIVE_V"); }
     testsupport::ScratchDir dir;

@@ -23,6 +23,7 @@
 #include "importer/pelk_state.h"
 #include "importer/transfer.h"
 #include "platform/serial_port.h"
+#include "tests/support/posix/host.h"
 #include "tests/support/test_support.h"
 
 namespace {

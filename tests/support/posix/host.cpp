@@ -1,6 +1,7 @@
 // The test support that needs the host on POSIX hosts: running programs
 // (fork and exec with pipes), a test body forked as another user, the
 // environment, FIFOs.
+#include "tests/support/posix/host.h"
 #include "tests/support/test_support.h"
 
 #include <cerrno>
@@ -120,6 +121,8 @@ bool RunUnprivileged(const fs::path& handOver, const std::function<void()>& body
 void SetEnvironment(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
 
 void UnsetEnvironment(const char* name) { ::unsetenv(name); }
+
+void ArmTestWatchdog(unsigned seconds) { ::alarm(seconds); }
 
 bool MakeFifo(const fs::path& file) { return ::mkfifo(file.c_str(), 0666) == 0; }
 

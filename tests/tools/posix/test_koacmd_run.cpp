@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/posix/host.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/support_koacmd.h"
 

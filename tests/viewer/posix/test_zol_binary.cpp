@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/posix/host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/posix/tmux_session.h"
 #include "tests/viewer/index_builder.h"

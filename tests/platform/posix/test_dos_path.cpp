@@ -1,4 +1,5 @@
-// DOS path names: drives, separators, case-insensitive lookup.
+// DOS path names on a POSIX host, whose names differ in case: drives,
+// separators, case-insensitive lookup.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/dos_folder.h"
 #include "platform/dos_path.h"
+#include "tests/support/posix/host.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

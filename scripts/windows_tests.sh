@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The Windows step of the test command: cross-builds every program and test
+# with MinGW-w64 (the windows preset), runs the tests under Wine in a prefix
+# of the build folder (never the user's own), and makes the release zip.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+cd "$KOA_ROOT"
+
+koa_build windows
+
+# A Wine prefix of our own, made once (about 10 s); no Mono or Gecko asked
+# for. One wineserver stays up for the whole run, so that each test starts
+# in a fraction of a second.
+export WINEPREFIX="$KOA_ROOT/build-windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+fi
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+status=0
+ctest --preset windows -j "$(nproc)" || status=1
+exit "$status"
