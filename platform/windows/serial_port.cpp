@@ -113,9 +113,12 @@ DCB LineState(const DCB& saved, unsigned char speedIndex, unsigned char dataBits
     return state;
 }
 
-// A read ends as soon as any byte has come (at once with what the port
-// holds), or after the longest wait Windows allows with none.
-constexpr COMMTIMEOUTS kReadAsBytesCome = {MAXDWORD, MAXDWORD, MAXDWORD - 1, 0, 0};
+// No read time limits: a read ends when it has all the bytes it asked for.
+// The line never asks for more than the port holds, or for one byte when it
+// holds none, so a read ends as soon as bytes are there. (The limits that
+// would end a read at its first byte are not kept by every port: Wine's
+// wait for the whole count.)
+constexpr COMMTIMEOUTS kReadWhatIsAskedFor = {0, 0, 0, 0, 0};
 
 }  // namespace
 
@@ -173,9 +176,7 @@ void MarkLost(Line& line) {
 
 // Starts the read that takes the port's next bytes into the empty queue:
 // as many as the port holds, or, when it holds none, the next one to come.
-// (A read of more than the port holds may wait for all of them where the
-// port does not end a read at the first byte, as Wine's do not.) Its event
-// is signalled when the read ends, with bytes or with a failure.
+// Its event is signalled when the read ends, with bytes or with a failure.
 template <typename Line>
 void StartRead(Line& line) {
     line.queue.Clear();
@@ -192,27 +193,56 @@ void StartRead(Line& line) {
     MarkLost(line);
 }
 
+// Ends the read under way at once; gives how many bytes it took before
+// (a cancelled read keeps what it took), or -1 when the port has failed.
+template <typename Line>
+long CancelRead(Line& line) {
+    ::CancelIoEx(line.port, &line.overlapped);
+    DWORD count = 0;
+    const bool ended = ::GetOverlappedResult(line.port, &line.overlapped, &count, TRUE) ||
+                       ::GetLastError() == ERROR_OPERATION_ABORTED;
+    line.pending = false;
+    return ended ? static_cast<long>(count) : -1;
+}
+
 // Takes the result of the read under way once it has ended. Byte when the
 // queue now holds bytes.
 template <typename Line>
 ComRead Collect(Line& line) {
-    if (line.lost) return ComRead::Lost;
-    if (!line.pending) StartRead(line);
-    if (line.lost) return ComRead::Lost;
-    DWORD count = 0;
-    if (!::GetOverlappedResult(line.port, &line.overlapped, &count, FALSE)) {
-        if (::GetLastError() == ERROR_IO_INCOMPLETE) return ComRead::Empty;
-        MarkLost(line);
-        return ComRead::Lost;
+    for (int round = 0; round < 2; ++round) {
+        if (line.lost) return ComRead::Lost;
+        if (!line.pending) StartRead(line);
+        if (line.lost) return ComRead::Lost;
+        DWORD count = 0;
+        if (::GetOverlappedResult(line.port, &line.overlapped, &count, FALSE)) {
+            line.pending = false;
+        } else if (::GetLastError() != ERROR_IO_INCOMPLETE) {
+            MarkLost(line);
+            return ComRead::Lost;
+        } else {
+            // A read still under way while the port holds bytes has missed
+            // their coming (Wine's ports do, now and then): it is started
+            // again, and the new one takes them at once.
+            DWORD held = 0;
+            const bool answered = NoteLineErrors(line.port, line.counted, held);
+            if (answered && held == 0) return ComRead::Empty;
+            const long taken = CancelRead(line);
+            // A port that no longer answers has gone (an adapter pulled out)
+            // before its read has said so.
+            if (taken < 0 || (!answered && taken == 0)) {
+                MarkLost(line);
+                return ComRead::Lost;
+            }
+            count = static_cast<DWORD>(taken);
+        }
+        if (count > 0) {
+            line.queue.Filled(count);
+            return ComRead::Byte;
+        }
+        // A read that ended without a byte (purged, or started again): the
+        // next one.
     }
-    line.pending = false;
-    if (count == 0) {
-        // The longest wait ran out without a byte: wait on.
-        StartRead(line);
-        return line.lost ? ComRead::Lost : ComRead::Empty;
-    }
-    line.queue.Filled(count);
-    return ComRead::Byte;
+    return ComRead::Empty;
 }
 
 }  // namespace
@@ -249,7 +279,7 @@ bool SerialLine::Setup(int port, unsigned char speedIndex, unsigned char dataBit
     // Room for a good part of a floppy in the driver, where it takes the hint.
     ::SetupComm(handle, static_cast<DWORD>(kSerialQueueBytes), 4096);
     DCB state = LineState(saved, speedIndex, dataBits, stopBits);
-    COMMTIMEOUTS timeouts = kReadAsBytesCome;
+    COMMTIMEOUTS timeouts = kReadWhatIsAskedFor;
     if (!::SetCommState(handle, &state) || !::SetCommTimeouts(handle, &timeouts)) {
         const int hostError = windows::ErrnoOf(::GetLastError());
         ::SetCommState(handle, &saved);
@@ -291,8 +321,10 @@ bool SerialLine::Install(int port, ComError& error) {
     Device& line = *open_;
     if (line.port == INVALID_HANDLE_VALUE || line.installed) return Fail(error, ComFailure::SetupFailed, EBADF);
     // What the port held before is not part of the transfer; nor are the
-    // line errors flagged before.
-    if (!::PurgeComm(line.port, PURGE_RXABORT | PURGE_RXCLEAR))
+    // line errors flagged before. (No read is under way to abort: asking
+    // for that too makes some ports, Wine's, empty their input twice, and a
+    // sender that starts at the first loses what it sent before the second.)
+    if (!::PurgeComm(line.port, PURGE_RXCLEAR))
         return Fail(error, ComFailure::SetupFailed, windows::ErrnoOf(::GetLastError()));
     DWORD flagged = 0;
     ::ClearCommError(line.port, &flagged, nullptr);
@@ -340,10 +372,8 @@ void SerialLine::Remove() {
     if (line.port == INVALID_HANDLE_VALUE) return;
     if (line.pending) {
         // The read must be over before its buffer may go.
-        ::CancelIoEx(line.port, &line.overlapped);
-        DWORD count = 0;
-        if (::GetOverlappedResult(line.port, &line.overlapped, &count, TRUE) && count > 0) line.queue.Filled(count);
-        line.pending = false;
+        const long taken = CancelRead(line);
+        if (taken > 0) line.queue.Filled(static_cast<std::size_t>(taken));
     }
     ::SetCommState(line.port, &line.saved);
     ::SetCommTimeouts(line.port, &line.savedTimeouts);

@@ -165,22 +165,30 @@ protected:
         ASSERT_TRUE(line.Install(1, error)) << error.hostError;
     }
     // Reads until `want` bytes came or the line says other than Byte or
-    // Empty; a quiet line is waited for on its handle, at most 20 s at a
-    // time. The sizes of the reads go round `sizes`.
+    // Empty; the sizes of the reads go round `sizes`. A quiet line is waited
+    // for on its handle, as a program does: at most 100 ms at a time, then
+    // read again, for 30 s at most in all. With `judgeWaits`, most waits
+    // must end by the handle (over a few waits, such as those for a line's
+    // loss, the count says little: Wine sees a pseudo-terminal's hang-up a
+    // moment late).
     ComRead ReadAll(SerialLine& line, std::vector<unsigned char>& bytes, std::size_t want,
-                    const std::vector<std::size_t>& sizes) {
+                    const std::vector<std::size_t>& sizes, bool judgeWaits) {
+        const DWORD start = ::GetTickCount();
+        int signalledWaits = 0;
+        int quietWaits = 0;
         std::size_t turn = 0;
+        ComRead read = ComRead::Empty;
         for (;;) {
             const std::size_t most = sizes[turn++ % sizes.size()];
             std::vector<unsigned char> piece(most);
             std::size_t got = 0;
-            const ComRead read = line.Read(piece.data(), most, got);
+            read = line.Read(piece.data(), most, got);
             if (read == ComRead::Empty) {
-                if (bytes.size() >= want) return read;
-                if (!Signalled(line, 20000)) return read;
+                if (bytes.size() >= want || ::GetTickCount() - start > 30000) break;
+                ++(Signalled(line, 100) ? signalledWaits : quietWaits);
                 continue;
             }
-            if (read != ComRead::Byte) return read;
+            if (read != ComRead::Byte) break;
             EXPECT_GT(got, 0u);
             EXPECT_LE(got, most);
             bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
@@ -188,8 +196,13 @@ protected:
             if (line.BytesQueued()) {
                 EXPECT_TRUE(Signalled(line, 0));
             }
-            if (bytes.size() >= want && !line.BytesQueued()) return read;
+            if (bytes.size() >= want && !line.BytesQueued()) break;
         }
+        if (judgeWaits && signalledWaits + quietWaits > 0) {
+            EXPECT_GT(signalledWaits, 0) << "the line's handle is not signalled when bytes come";
+            EXPECT_GE(signalledWaits, quietWaits) << "the line's handle is not signalled when bytes come";
+        }
+        return read;
     }
     static void ExpectPattern(const std::vector<unsigned char>& bytes) {
         std::size_t wrong = 0;
@@ -210,7 +223,7 @@ TEST_F(SerialPortWithSender, ReceivesEveryByteInOrderAndPutsThePortBack) {
     ASSERT_NO_FATAL_FAILURE(Start(line));
     std::vector<unsigned char> bytes;
     // Reads of one byte, of a few, and of more than the line's queue holds.
-    EXPECT_EQ(ReadAll(line, bytes, count, {1, 7, 65536, 4096, 100000}), ComRead::Byte);
+    EXPECT_EQ(ReadAll(line, bytes, count, {1, 7, 65536, 4096, 100000}, true), ComRead::Byte);
     EXPECT_EQ(bytes.size(), count);
     ExpectPattern(bytes);
     // Nothing more comes: the line says so, and its handle stays quiet.
@@ -237,7 +250,7 @@ TEST_F(SerialPortWithSender, ASenderThatGoesAwayIsALostLine) {
     SerialLine line(port);
     ASSERT_NO_FATAL_FAILURE(Start(line));
     std::vector<unsigned char> bytes;
-    EXPECT_EQ(ReadAll(line, bytes, count + 1, {4096}), ComRead::Lost);
+    EXPECT_EQ(ReadAll(line, bytes, count + 1, {4096}, false), ComRead::Lost);
     EXPECT_EQ(bytes.size(), count);
     ExpectPattern(bytes);
     // The loss keeps the handle signalled, and every read says it again.
