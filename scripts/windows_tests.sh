@@ -22,4 +22,9 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 
 status=0
 ctest --preset windows -j "$(nproc)" || status=1
+# End to end: the .exe files under Wine, driven from this host's tests (in
+# tmux, and judged against this host's programs: tests named Wine*).
+koa_build ci
+KOA_WINDOWS_BIN_DIR="$KOA_ROOT/build-windows/bin" ctest --preset ci -R '^Wine' -j "$(nproc)" || status=1
+bash scripts/check_windows_zip.sh || status=1
 exit "$status"
