@@ -4,9 +4,9 @@
 // through them: the Windows backend's own tests that need a port, and pelk.exe
 // in a real terminal (tmux, 80 x 25).
 //
-// The Windows build is KOA_WINDOWS_BUILD_DIR, or build-windows in the source
-// tree; its prefix is the one its tests run in (wineprefix in it), made when
-// missing. Without Wine or a Windows build the tests are skipped.
+// The Windows build's bin folder is KOA_WINDOWS_BIN_DIR, its Wine prefix
+// WINEPREFIX (or wineprefix beside that folder), made when missing; without
+// them, or without Wine, the tests are skipped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "importer/image_check.h"
 #include "tests/importer/image_builder.h"
 #include "tests/support/posix/tmux_session.h"
+#include "tests/support/posix/wine.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/posix/test_amigasend_child.h"
 
@@ -34,13 +35,14 @@ using testsupport::Shell;
 
 namespace {
 
-fs::path WindowsBuild() {
-    const char* named = std::getenv("KOA_WINDOWS_BUILD_DIR");
-    return named != nullptr && *named != '\0' ? fs::path(named) : fs::path(KOA_SOURCE_DIR) / "build-windows";
+// The Wine prefix of the Windows build in `bin`.
+fs::path WinePrefix(const fs::path& bin) {
+    const char* named = std::getenv("WINEPREFIX");
+    return named != nullptr && *named != '\0' ? fs::path(named) : bin.parent_path() / "wineprefix";
 }
 
-// The COM ports the tests map, each to a link of its own in the build's
-// serial folder (one test's sender never meets another's), so that tests
+// The COM ports the tests map, each to a link of its own in the prefix's
+// koa-serial folder (one test's sender never meets another's), so that tests
 // may run side by side.
 const std::vector<int> kMappedPorts = {1, 5, 6, 7, 8};
 
@@ -63,8 +65,9 @@ private:
 class WineSerial : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (bin.empty()) GTEST_SKIP() << "no Windows build named (KOA_WINDOWS_BIN_DIR)";
         if (Shell("command -v wine").empty()) GTEST_SKIP() << "Wine is not installed";
-        if (!fs::exists(build / "bin" / "platform_tests.exe")) GTEST_SKIP() << "no Windows build in " << build;
+        ASSERT_TRUE(fs::exists(bin / "platform_tests.exe")) << bin;
         ASSERT_TRUE(PreparePrefix());
     }
 
@@ -74,15 +77,17 @@ protected:
     }
 
     // The prefix exists and its COM ports of kMappedPorts lead to the links
-    // in the serial folder. Wine maps COMn to the Unix path that
+    // in its koa-serial folder. Wine maps COMn to the Unix path that
     // dosdevices/comn leads to, looked up at each open; the same path in the
     // registry keeps Wine's mount manager, when a server starts, from
     // mapping the port elsewhere (to a /dev/ttyS device it finds).
     bool PreparePrefix() const {
-        fs::create_directories(links);
-        const FileLock lock(links / ".lock");
+        // One test at a time, the prefix made first.
+        fs::create_directories(prefix.parent_path());
+        const FileLock lock(prefix.string() + ".koa-serial-lock");
         const std::string wine = WineEnvironment();
         if (!fs::exists(prefix / "system.reg")) Shell(wine + "wineboot -i > /dev/null 2>&1 < /dev/null");
+        fs::create_directories(links);
         std::string ports = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n";
         for (const int n : kMappedPorts) ports += "\"COM" + std::to_string(n) + "\"=\"" + Link(n).string() + "\"\r\n";
         // Imported once into each prefix: the copy in the prefix says which.
@@ -131,7 +136,7 @@ protected:
         std::string command = WineEnvironment();
         for (const auto& [name, value] : environment) command += name + "=" + Quoted(value) + " ";
         const fs::path log = scratch / (program + ".log");
-        command += "timeout 120 wine " + Quoted((build / "bin" / program).string()) + " --gtest_filter=" +
+        command += "timeout 120 wine " + Quoted((bin / program).string()) + " --gtest_filter=" +
                    Quoted(test) + " > " + Quoted(log.string()) + " 2>&1 < /dev/null; echo $?";
         WindowsRun run;
         run.exitCode = std::atoi(Shell(command).c_str());
@@ -146,9 +151,9 @@ protected:
         EXPECT_EQ(run.output.find("SKIPPED"), std::string::npos) << run.output;
     }
 
-    const fs::path build = WindowsBuild();
-    const fs::path prefix = build / "wineprefix";
-    const fs::path links = build / "serial";
+    const fs::path bin = testsupport::WindowsBinDir();
+    const fs::path prefix = bin.empty() ? fs::path() : WinePrefix(bin);
+    const fs::path links = prefix / "koa-serial";
     testsupport::ScratchDir scratch;
 };
 
