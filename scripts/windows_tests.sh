@@ -17,6 +17,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
 fi
+# No display: Wine's "null" graphics driver, with which a test can still
+# make a console of its own (AllocConsole starts a console without a window).
+if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/signals.h"
+#include "platform/windows/console_text.h"
 #include "platform/windows/native.h"
 
 namespace platform {
@@ -11,7 +12,8 @@ namespace platform {
 namespace {
 
 // A console is written in UTF-16, so that the text shows as it is whatever
-// the console's code page; a UTF-8 sequence cut at the end of `data` waits
+// the console's code page, its colour sequences carried out by the console's
+// own calls (console_text.h); a UTF-8 sequence cut at the end of `data` waits
 // for the next call.
 HostError WriteConsoleText(HANDLE console, std::string_view data) {
     static thread_local std::string held;
@@ -28,15 +30,7 @@ HostError WriteConsoleText(HANDLE console, std::string_view data) {
         break;
     }
     held = text.substr(cut);
-    std::wstring wide = windows::Wide(std::string_view(text).substr(0, cut));
-    std::wstring_view rest(wide);
-    while (!rest.empty()) {
-        DWORD wrote = 0;
-        const auto part = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
-        if (!::WriteConsoleW(console, rest.data(), part, &wrote, nullptr)) return HostErrorOf(windows::ErrnoFromLastError());
-        rest.remove_prefix(wrote);
-    }
-    return {};
+    return windows::WriteConsoleWithControls(console, windows::Wide(std::string_view(text).substr(0, cut)));
 }
 
 }  // namespace
