@@ -194,4 +194,95 @@ TEST_F(WineSerial, EverySpeedIsTaken) {
     ExpectPassed(run);
 }
 
+// pelk.exe in an 80 x 25 terminal, with the simulated Amiga on the COM
+// port it is given.
+class WinePelkTransfer : public WineSerial {
+protected:
+    void SetUp() override {
+        WineSerial::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!testsupport::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(fs::exists(bin / "pelk.exe")) << bin;
+    }
+    // PELK.CFG: COM1 at 115200 bit/s, an ADF of 901120 bytes.
+    void Config() const { testsupport::WriteFile(scratch / "PELK.CFG", "1\r\n115200\r\n901120\r\n120"); }
+    // pelk.exe with `environment` (PELK_COM1=...) in the scratch folder, at
+    // its main menu. Wine's own messages go to a file, not into the terminal.
+    std::unique_ptr<testsupport::ProgramInTmux> Pelk(const std::string& environment) const {
+        const std::string command = WineEnvironment() + environment + " wine " + Quoted((bin / "pelk.exe").string()) +
+                                    " 2>> " + Quoted((scratch / "wine.log").string());
+        testsupport::TmuxOptions terminal = testsupport::TerminalIn(scratch.path());
+        terminal.wait = 30s;
+        auto pelk = std::make_unique<testsupport::ProgramInTmux>(command, testsupport::NotesIn(scratch.path(), "pelk."),
+                                                                 terminal);
+        EXPECT_TRUE(pelk->WaitForText("<E>xit the program.")) << pelk->ScreenText();
+        return pelk;
+    }
+    // From the main menu: I, the name, Enter.
+    static bool Import(const testsupport::ProgramInTmux& pelk, const std::string& name) {
+        pelk.SendKeys("i");
+        if (!pelk.WaitForText("Enter filename to save")) return false;
+        return pelk.SendKeys(name + " Enter");
+    }
+};
+
+TEST_F(WinePelkTransfer, AFloppyArrivesOverCom1WithItsVerdict) {
+    Config();
+    const std::string image = testimages::AsString(testimages::DosDisk(testimages::kDD, 1, "Work"));
+    testsupport::WriteFile(scratch / "sent.adf", image);
+    auto sender = Sender(1, {"--file", (scratch / "sent.adf").string(), "--hold", "30"});
+    // COM1 as pelk.exe finds it without being told: \\.\COM1.
+    const auto pelk = Pelk("");
+    ASSERT_TRUE(Import(*pelk, "DISK.ADF")) << pelk->ScreenText();
+    EXPECT_EQ(sender->WaitForLine("ready", 30000), "ready 115200 8N1");
+    ASSERT_TRUE(pelk->WaitForText("Status: Transfer Complete....", 60s)) << pelk->ScreenText();
+    EXPECT_EQ(pelk->Row(12), "Opening Serial Port at 115200....Done.");
+    EXPECT_EQ(pelk->Row(14), "Opening DISK.ADF For Output....Done.");
+    pelk::Crc32 crc;
+    crc.Update({reinterpret_cast<const unsigned char*>(image.data()), image.size()});
+    ASSERT_TRUE(pelk->WaitForRow(16, "Result: OK", 5s)) << pelk->ScreenText();
+    EXPECT_EQ(pelk->Row(15), "CRC-32: " + pelk::HexText(crc.Value()) + "   ADF DD FFS   Volume: Work");
+    EXPECT_EQ(pelk->Row(17), "");
+    EXPECT_EQ(testsupport::ReadFile(scratch / "DISK.ADF"), image);
+    pelk->SendKeys("x");
+    ASSERT_TRUE(pelk->WaitForText("<E>xit the program.")) << pelk->ScreenText();
+    pelk->SendKeys("e");
+    EXPECT_EQ(pelk->ExitCode(30s), 0) << pelk->ScreenText();
+}
+
+TEST_F(WinePelkTransfer, EscWhileWaitingAndALostPortOnAnotherPort) {
+    Config();
+    // COM1 named as a Windows user names a USB adapter's port.
+    const auto pelk = Pelk("PELK_COM1=COM8");
+    {
+        auto sender = Sender(8, {"--stop-after", "0", "--hold", "30"});
+        ASSERT_TRUE(Import(*pelk, "WAIT.ADF")) << pelk->ScreenText();
+        ASSERT_TRUE(pelk->WaitForText("Status: Waiting for File....")) << pelk->ScreenText();
+        ASSERT_FALSE(sender->WaitForLine("ready", 30000).empty());
+        pelk->SendKeys("Escape");
+        ASSERT_TRUE(pelk->WaitForText("Status: Transfer Aborted....")) << pelk->ScreenText();
+        EXPECT_NE(pelk->Row(22).find("Bytes received: 0 out of 901120 Bytes"), std::string::npos) << pelk->ScreenText();
+        EXPECT_EQ(fs::file_size(scratch / "WAIT.ADF"), 0u);
+        pelk->SendKeys("x");
+        ASSERT_TRUE(pelk->WaitForText("<E>xit the program.")) << pelk->ScreenText();
+    }
+    {
+        auto sender = Sender(8, {"--close-after", "100000"});
+        ASSERT_TRUE(Import(*pelk, "CUT.ADF")) << pelk->ScreenText();
+        ASSERT_TRUE(pelk->WaitForText("Status: Serial Port Lost....", 60s)) << pelk->ScreenText();
+        EXPECT_EQ(sender->WaitForLine("closed"), "closed 100000");
+        const std::string file = testsupport::ReadFile(scratch / "CUT.ADF");
+        EXPECT_EQ(file.size(), 100000u);
+        std::string pattern(file.size(), '\0');
+        for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i & 0xFF);
+        EXPECT_EQ(file, pattern);
+        EXPECT_NE(pelk->Row(22).find("Bytes received: 100000 out of 901120 Bytes"), std::string::npos)
+            << pelk->ScreenText();
+        pelk->SendKeys("x");
+        ASSERT_TRUE(pelk->WaitForText("<E>xit the program.")) << pelk->ScreenText();
+    }
+    pelk->SendKeys("e");
+    EXPECT_EQ(pelk->ExitCode(30s), 0) << pelk->ScreenText();
+}
+
 }  // namespace
