@@ -209,7 +209,7 @@ protected:
     // pelk.exe with `environment` (PELK_COM1=...) in the scratch folder, at
     // its main menu. Wine's own messages go to a file, not into the terminal.
     std::unique_ptr<testsupport::ProgramInTmux> Pelk(const std::string& environment) const {
-        const std::string command = WineEnvironment() + environment + " wine " + Quoted((bin / "pelk.exe").string()) +
+        const std::string command = "env " + WineEnvironment() + environment + " wine " + Quoted((bin / "pelk.exe").string()) +
                                     " 2>> " + Quoted((scratch / "wine.log").string());
         testsupport::TmuxOptions terminal = testsupport::TerminalIn(scratch.path());
         terminal.wait = 30s;
