@@ -8,6 +8,21 @@ namespace pelk {
 
 namespace {
 
+// What the ports are unless the environment says otherwise, and how the
+// user is told to name another: on Windows a COM port of the device
+// namespace (a USB adapter is COM7, say); elsewhere a serial device file.
+#ifdef _WIN32
+constexpr const char* kCom1Default = "\\\\.\\COM1";
+constexpr const char* kCom2Default = "\\\\.\\COM2";
+constexpr const char* kNameAnother = " to the port to use (for example COM7).";
+constexpr const char* kWhoHoldsIt = "Another terminal program may hold it.";
+#else
+constexpr const char* kCom1Default = "/dev/ttyS0";
+constexpr const char* kCom2Default = "/dev/ttyS1";
+constexpr const char* kNameAnother = " to the serial device to use.";
+constexpr const char* kWhoHoldsIt = "Another terminal program, ModemManager or brltty may hold it.";
+#endif
+
 std::string DeviceFromEnvironment(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0' ? value : fallback;
@@ -16,7 +31,7 @@ std::string DeviceFromEnvironment(const char* variable, const char* fallback) {
 }  // namespace
 
 ComPorts::ComPorts()
-    : ComPorts(DeviceFromEnvironment("PELK_COM1", "/dev/ttyS0"), DeviceFromEnvironment("PELK_COM2", "/dev/ttyS1")) {}
+    : ComPorts(DeviceFromEnvironment("PELK_COM1", kCom1Default), DeviceFromEnvironment("PELK_COM2", kCom2Default)) {}
 
 ComPorts::ComPorts(std::string com1Device, std::string com2Device)
     : lines_{std::make_unique<platform::SerialLine>(std::move(com1Device)),
@@ -53,26 +68,23 @@ std::string DescribeComError(const platform::ComError& error) {
     switch (error.failure) {
         case platform::ComFailure::NoDevice:
             if (error.hostError == ENOENT)
-                return head + "there is no such device.\nSet " + variable + " to the serial device to use.";
-            return head + "no serial port answers behind this device" + why + ".\nSet " + variable +
-                   " to the serial device to use.";
+                return head + "there is no such device.\nSet " + variable + kNameAnother;
+            return head + "no serial port answers behind this device" + why + ".\nSet " + variable + kNameAnother;
         case platform::ComFailure::NoPermission:
             return head + "permission denied.\nYou may need to be in the dialout group (adduser <user> dialout,\n"
                           "then log in again).";
         case platform::ComFailure::Busy:
-            return head + "it is in use by another program.\nAnother terminal program, ModemManager or brltty "
-                          "may hold it.";
+            return head + "it is in use by another program.\n" + kWhoHoldsIt;
         case platform::ComFailure::NotSerial:
-            return head + "it is not a serial device.\nSet " + variable + " to the serial device to use.";
+            return head + "it is not a serial device.\nSet " + variable + kNameAnother;
         case platform::ComFailure::OwnTerminal:
             return head + "it is this program's own terminal, whose keys would be taken for the image.\nSet " +
-                   variable + " to the serial device to use.";
+                   variable + kNameAnother;
         case platform::ComFailure::SystemConsole:
-            return head + "it is the system console, not a serial port.\nSet " + variable +
-                   " to the serial device to use.";
+            return head + "it is the system console, not a serial port.\nSet " + variable + kNameAnother;
         case platform::ComFailure::PtyMultiplexer:
             return head + "it is the pseudo-terminal multiplexer, not a serial port.\nSet " + variable +
-                   " to the serial device to use.";
+                   kNameAnother;
         case platform::ComFailure::SetupFailed:
             return head + "the device refused the line settings" + why + ".";
         case platform::ComFailure::None:

@@ -1,6 +1,7 @@
 // PELK's serial ports: COM1 is the device named by PELK_COM1 (default
-// /dev/ttyS0), COM2 the one named by PELK_COM2 (default /dev/ttyS1), so that
-// a USB adapter or a pseudo-terminal can stand in. The devices are looked up
+// /dev/ttyS0; on Windows \\.\COM1), COM2 the one named by PELK_COM2
+// (default /dev/ttyS1; on Windows \\.\COM2), so that a USB adapter or a
+// pseudo-terminal can stand in. The devices are looked up
 // once, at the program's start.
 #pragma once
 

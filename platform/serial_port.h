@@ -1,7 +1,8 @@
 // A serial line that receives bytes: one device, handed its path.
 //
 // The line never writes to the device and never changes DTR or RTS. It holds
-// the device exclusively (flock and TIOCEXCL) from Setup to Remove, and
+// the device exclusively (flock and TIOCEXCL on a POSIX host; Windows opens a
+// COM port for one program only) from Setup to Remove, and
 // Remove puts the device's settings back as they were found. No byte that
 // reached the device is ever dropped: what one read from the device takes
 // and the caller has no room for waits in the line's queue.
@@ -65,10 +66,6 @@ struct ComLineCounters {
     unsigned long breaks = 0;
 };
 
-// Reads the port's line-error counters. False when the port is not open or
-// its device does not count line errors (a pseudo-terminal, some adapters).
-bool ReadComLineCounters(unsigned char port, ComLineCounters& counters);
-
 // The most bytes one read from the device takes: a pseudo-terminal or a
 // serial driver hands out at most a few kilobytes at a time, so this is
 // never the limit.
@@ -121,8 +118,10 @@ public:
     // some adapters).
     bool ReadLineCounters(ComLineCounters& counters) const;
 
-    // The descriptor to wait on (poll for POLLIN) while Read says Empty; -1
-    // when the line is not open.
+    // The handle to wait on (WaitWithSignals) while Read says Empty: ready
+    // when Read would give bytes or find the line lost (a POSIX host gives
+    // the device's descriptor, Windows an event of the read it keeps under
+    // way). kNoHandle when the line is not open.
     HostHandle Descriptor() const;
 
     // Stops reception, puts the device's settings back as they were found

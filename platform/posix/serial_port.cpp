@@ -1,9 +1,7 @@
 #include "platform/serial_port.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/file.h>
@@ -14,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/posix/termios_speed.h"
+#include "platform/serial_queue.h"
 #include "platform/whole_io.h"
 
 namespace platform {
@@ -81,9 +80,7 @@ struct SerialLine::Device {
     int fd = -1;
     bool installed = false;
     termios saved{};
-    std::size_t head = 0;  // next byte to hand out
-    std::size_t tail = 0;  // end of the bytes read
-    unsigned char queue[kSerialQueueBytes];
+    SerialQueue queue;
 };
 
 SerialLine::SerialLine(std::string devicePath) : device_(std::move(devicePath)), open_(std::make_unique<Device>()) {}
@@ -219,7 +216,7 @@ bool SerialLine::Install(int port, ComError& error) {
     if (line.fd < 0 || line.installed) return Fail(error, ComFailure::SetupFailed, EBADF);
     // What the device held before is not part of the transfer.
     if (::tcflush(line.fd, TCIFLUSH) != 0) return Fail(error, ComFailure::SetupFailed, errno);
-    line.head = line.tail = 0;
+    line.queue.Clear();
     line.installed = true;
     return true;
 }
@@ -228,13 +225,12 @@ namespace {
 
 // Fills the empty queue with whatever the kernel holds. Byte when it now
 // holds bytes.
-template <typename Line>
-ComRead FillQueue(Line& line) {
-    line.head = line.tail = 0;
-    const ssize_t got = ReadSome(line.fd, line.queue, kSerialQueueBytes);
+ComRead FillQueue(int fd, SerialQueue& queue) {
+    queue.Clear();
+    const ssize_t got = ReadSome(fd, queue.Room(), kSerialQueueBytes);
     if (got == 0) return ComRead::Lost;
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ComRead::Empty : ComRead::Lost;
-    line.tail = static_cast<std::size_t>(got);
+    queue.Filled(static_cast<std::size_t>(got));
     return ComRead::Byte;
 }
 
@@ -245,7 +241,7 @@ ComRead SerialLine::Read(unsigned char* bytes, std::size_t most, std::size_t& go
     Device& line = *open_;
     if (!line.installed) return ComRead::Invalid;
     if (most == 0) return ComRead::Empty;
-    if (line.head == line.tail && most >= kDirectReadBytes) {
+    if (line.queue.Empty() && most >= kDirectReadBytes) {
         // Room for all a terminal device hands out in one read: straight
         // into the caller's buffer.
         const ssize_t n = ReadSome(line.fd, bytes, most);
@@ -254,17 +250,15 @@ ComRead SerialLine::Read(unsigned char* bytes, std::size_t most, std::size_t& go
         got = static_cast<std::size_t>(n);
         return ComRead::Byte;
     }
-    if (line.head == line.tail) {
-        const ComRead filled = FillQueue(line);
+    if (line.queue.Empty()) {
+        const ComRead filled = FillQueue(line.fd, line.queue);
         if (filled != ComRead::Byte) return filled;
     }
-    got = std::min(most, line.tail - line.head);
-    std::memcpy(bytes, line.queue + line.head, got);
-    line.head += got;
+    got = line.queue.Take(bytes, most);
     return ComRead::Byte;
 }
 
-bool SerialLine::BytesQueued() const { return open_->installed && open_->head != open_->tail; }
+bool SerialLine::BytesQueued() const { return open_->installed && !open_->queue.Empty(); }
 
 int SerialLine::Descriptor() const { return open_->fd; }
 
