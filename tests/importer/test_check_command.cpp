@@ -52,7 +52,7 @@ protected:
         delete dir;
         dir = nullptr;
     }
-    static std::string Path(const std::string& name) { return testsupport::Utf8(dir->path() / testsupport::PathOfUtf8(name)); }
+    static std::string Path(const std::string& name) { return testsupport::Utf8(dir->path()) + "/" + name; }
 
     struct Outcome {
         int exitCode;

@@ -25,12 +25,12 @@ struct ListScreenCase {
 void PrintTo(const ListScreenCase& c, std::ostream* os) { *os << c.name; }
 
 // The port list shows the devices the ports stand for: COM1 one that is
-// there, COM2 one that is not.
+// there (the null device), COM2 one that is not.
 class ListScreenTest : public ConfigMenuTest, public ::testing::WithParamInterface<ListScreenCase> {
 protected:
     void SetUp() override {
         ConfigMenuTest::SetUp();
-        testsupport::SetEnvironment("PELK_COM1", "/dev/null");
+        testsupport::SetEnvironment("PELK_COM1", testsupport::PresentDevice());
         testsupport::SetEnvironment("PELK_COM2", "/dev/koa-no-tty");
     }
     void TearDown() override {
@@ -55,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                        SettingsWith(1, 9600, 901120, 120),
                        "c",
                        {{11, " Below is a list of available COM Ports, select a Port:"},
-                        {13, " <1> Port No: 1 COM: 1 IRQ: 4 Baud rate: 9600  /dev/null"},
+                        {13, std::string(" <1> Port No: 1 COM: 1 IRQ: 4 Baud rate: 9600  ") + testsupport::PresentDevice()},
                         {14, " <2> Port No: 2 COM: 2 IRQ: 3 Baud rate: 9600  /dev/koa-no-tty (not present)"}}},
         ListScreenCase{"port list at 38400",
                        SettingsWith(2, 38400, 901120, 913),
                        "C",
                        {{11, " Below is a list of available COM Ports, select a Port:"},
-                        {13, " <1> Port No: 1 COM: 1 IRQ: 4 Baud rate: 38400  /dev/null"},
+                        {13, std::string(" <1> Port No: 1 COM: 1 IRQ: 4 Baud rate: 38400  ") + testsupport::PresentDevice()},
                         {14, " <2> Port No: 2 COM: 2 IRQ: 3 Baud rate: 38400  /dev/koa-no-tty (not present)"}}},
         ListScreenCase{"speed list",
                        SettingsWith(2, 300, 901120, 120),

@@ -25,11 +25,9 @@ private:
     std::filesystem::path path_;
 };
 
-// A path as the programs hold names (UTF-8 on every host; on Windows
-// std::filesystem would take a narrow string in the ANSI code page), and
-// back.
+// A path as the programs hold names: UTF-8 on every host (on Windows,
+// path::string() would give the ANSI code page).
 std::string Utf8(const std::filesystem::path& path);
-std::filesystem::path PathOfUtf8(const std::string& utf8);
 
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& file);
@@ -63,6 +61,10 @@ struct RunOptions {
 // Ends the whole test program (exit code 142) `seconds` from now unless
 // called again first; 0 disarms it. For tests that could otherwise hang.
 void ArmTestWatchdog(unsigned seconds);
+
+// A device that is there on every machine of this host, and no file:
+// /dev/null on POSIX, NUL on Windows.
+const char* PresentDevice();
 
 // Runs `argv` (argv[0] is the program's path) and waits for it.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});

@@ -45,9 +45,11 @@ TEST_F(WineGrenlo, MakesBothImagesInATerminal) {
         const char* file;
         std::size_t size;
     };
+    int run = 0;
     for (const Case& c : {Case{"df", "diskfile", 901120}, Case{"hf 100000", "hardfile", 114688}, Case{"HF 1M", "hardfile", 1048576}}) {
         SCOPED_TRACE(c.args);
-        ASSERT_EQ(RunInTerminal(c.args, std::string(c.file) + "."), 0) << terminal->ScreenText();
+        // Each run keeps its notes under a stem of its own.
+        ASSERT_EQ(RunInTerminal(c.args, "run" + std::to_string(++run) + "."), 0) << terminal->ScreenText();
         EXPECT_EQ(ReadFile(dir / c.file), std::string(c.size, '\0'));
         // Nothing is said on success: the terminal shows only the command's
         // own line, if anything.

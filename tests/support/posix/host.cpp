@@ -124,6 +124,8 @@ void UnsetEnvironment(const char* name) { ::unsetenv(name); }
 
 void ArmTestWatchdog(unsigned seconds) { ::alarm(seconds); }
 
+const char* PresentDevice() { return "/dev/null"; }
+
 bool MakeFifo(const fs::path& file) { return ::mkfifo(file.c_str(), 0666) == 0; }
 
 }  // namespace testsupport

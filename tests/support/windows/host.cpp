@@ -162,6 +162,8 @@ void ArmTestWatchdog(unsigned seconds) {
     ::CreateTimerQueueTimer(&timer, nullptr, [](PVOID, BOOLEAN) { ::ExitProcess(142); }, nullptr, seconds * 1000, 0, 0);
 }
 
+const char* PresentDevice() { return "NUL"; }
+
 bool MakeFifo(const fs::path&) { return false; }
 
 }  // namespace testsupport
