@@ -14,6 +14,9 @@ koa_build windows
 export WINEPREFIX="$KOA_ROOT/build-windows/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix is the build's own: a server left running in it (by a test run
+# stopped half-way, say) is ended first.
+wineserver -k 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
 fi
@@ -24,7 +27,7 @@ if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
 fi
 # Whatever Wine still does to set the prefix up is over before the first
 # test starts (a test's start must never wait for it).
-wineserver -w
+timeout 120 wineserver -w || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # Wine's own background processes (services, devices, the desktop) start
