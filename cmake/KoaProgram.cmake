@@ -25,6 +25,11 @@ option(KOA_STATIC_RUNTIME "Link the C++ runtime statically into every program"
 # installed), from the project and GNUInstallDirs: one home, koa_build_info.h.
 file(RELATIVE_PATH KOA_DOCDIR_FROM_BINDIR
      ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DOCDIR})
+if(WIN32)
+  set(KOA_MAN_PAGES false)
+else()
+  set(KOA_MAN_PAGES true)
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/koa_build_info.h.in
                ${CMAKE_BINARY_DIR}/generated/koa_build_info.h @ONLY)
 if(NOT TARGET koa_build_info)

@@ -30,8 +30,7 @@ constexpr std::string_view kHelpText =
     "complete; when making it fails, the old image stays as it was. Nothing is\n"
     "printed on success.\n"
     "Exit status: 0 image made or usage text shown; 1 size out of range;\n"
-    "255 the image could not be created or written.\n"
-    "See grenlo(1).\n";
+    "255 the image could not be created or written.\n";
 
 }  // namespace
 

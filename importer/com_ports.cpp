@@ -30,6 +30,8 @@ std::string DeviceFromEnvironment(const char* variable, const char* fallback) {
 
 }  // namespace
 
+std::string DefaultComDevice(int port) { return port == 1 ? kCom1Default : port == 2 ? kCom2Default : ""; }
+
 ComPorts::ComPorts()
     : ComPorts(DeviceFromEnvironment("PELK_COM1", kCom1Default), DeviceFromEnvironment("PELK_COM2", kCom2Default)) {}
 

@@ -32,6 +32,10 @@ private:
     std::unique_ptr<platform::SerialLine> lines_[2];
 };
 
+// The device of port 1 or 2 when the environment names none ("" for any
+// other number).
+std::string DefaultComDevice(int port);
+
 // The kit's line for a port number that names no line: the operation's
 // name, " ERROR: ", a bell (code 7) and "Invalid port # " with the number.
 std::string InvalidPortLine(const char* operation, int port);

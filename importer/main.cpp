@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "importer/check_command.h"
+#include "importer/com_ports.h"
 #include "importer/startup.h"
 #include "platform/child_process.h"
 #include "platform/handle_stream.h"
@@ -31,8 +32,7 @@ constexpr std::string_view kHelpText =
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Environment: PELK_COM1, PELK_COM2 (the devices of COM1 and COM2, default\n"
-    "/dev/ttyS0 and /dev/ttyS1), NO_COLOR (no colours).\n";
+    "Environment: PELK_COM1, PELK_COM2 (the devices of COM1 and COM2, default\n";
 
 // The user's guide: where it is installed for this program, or beside the
 // program in a build folder.
@@ -49,7 +49,10 @@ std::string UserGuidePath() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto helpText = [] { return std::string(kHelpText) + "The user's guide: " + UserGuidePath() + "\nSee pelk(1).\n"; };
+    const auto helpText = [] {
+        return std::string(kHelpText) + pelk::DefaultComDevice(1) + " and " + pelk::DefaultComDevice(2) +
+               "), NO_COLOR (no colours).\nThe user's guide: " + UserGuidePath() + "\n";
+    };
     if (const int code = koa::AnswerStandardOption(argc, argv, "pelk", helpText); code >= 0) return code;
     if (argc >= 2 && std::string_view(argv[1]) == "--check") {
         // Streams over standard output and error, made only here:

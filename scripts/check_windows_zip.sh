@@ -3,8 +3,9 @@
 # checks it as a user would get it: exactly the programs, PELK.DOC and
 # README.txt in one folder; both documents with CR LF line ends; each .exe
 # importing only Windows' own DLLs; and, unpacked elsewhere, each program
-# answering --version under Wine and pelk --help naming the PELK.DOC beside
-# it. Expects WINEPREFIX (scripts/windows_tests.sh sets it up).
+# answering --version under Wine (and --help naming no man page), pelk --help
+# naming the PELK.DOC beside it and Windows' COM1 and COM2. Expects
+# WINEPREFIX (scripts/windows_tests.sh sets it up).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-windows"
@@ -42,7 +43,15 @@ for exe in "$folder"/*.exe; do
     [ "$answer" = "$program (KOA tools) $version" ] || fail "$program --version says '$answer'"
 done
 help=$(cd "$scratch" && wine "$folder/pelk.exe" --help 2>/dev/null | tr -d '\r')
-grep -q 'PELK\.DOC' <<<"$help" || fail "pelk --help names no PELK.DOC"
+guide=$(sed -n "s/^The user's guide: //p" <<<"$help")
+[ -n "$guide" ] && [ "$(winepath -u "$guide" 2>/dev/null)" = "$folder/PELK.DOC" ] ||
+    fail "pelk --help names the guide '$guide', not the PELK.DOC beside it"
+grep -q '\\\\\.\\COM1 and \\\\\.\\COM2' <<<"$help" || fail "pelk --help does not name COM1 and COM2 as the default ports"
+for exe in "$folder"/*.exe; do
+    if (cd "$scratch" && wine "$exe" --help 2>/dev/null) | grep -q '(1)\.'; then
+        fail "$(basename "$exe") --help names a man page, which the zip does not hold"
+    fi
+done
 
 [ "$status" -eq 0 ] && echo "check_windows_zip: $name.zip holds what a Windows user needs"
 exit "$status"

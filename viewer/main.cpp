@@ -36,8 +36,7 @@ constexpr std::string_view kHelpText =
     "interpreter that lists the folder; koacmd when unset or when it names\n"
     "cmd.exe), TEMP (the folder of its temporary file), NO_COLOR (no colours).\n"
     "Exit status: 0 after a listing, a help screen or \"This is not a KOA virtual\n"
-    "volume!\"; 255 after a fatal error, reported on standard error.\n"
-    "See zol(1).\n";
+    "volume!\"; 255 after a fatal error, reported on standard error.\n";
 
 // The fatal-error report: one line on standard error, after the listing so
 // far and the terminal's colours are back in order. Allocates nothing.

@@ -27,8 +27,7 @@ constexpr std::string_view kHelpText =
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 listing written; 1 DIR gave a message instead; 2 command not\n"
-    "understood; 3 the output could not be written.\n"
-    "See koacmd(1).\n";
+    "understood; 3 the output could not be written.\n";
 
 }  // namespace
 
