@@ -46,6 +46,4 @@ void EndProgram(int exitCode) {
 
 void SetProgramEndHandler(ProgramEndHandler handler) { endHandler = handler; }
 
-void ClearExitHooksForTesting() { Hooks().clear(); }
-
 }  // namespace platform

@@ -30,7 +30,4 @@ bool ExitHooksRunning();
 using ProgramEndHandler = void (*)(int exitCode);
 void SetProgramEndHandler(ProgramEndHandler handler);
 
-// Drops every registered hook without running it (for tests).
-void ClearExitHooksForTesting();
-
 }  // namespace platform

@@ -33,7 +33,10 @@ using SignalReaction = std::function<void(int signalNumber)>;
 // it. The handler is installed without SA_RESTART, so a blocking call it
 // interrupts returns with EINTR. A signal that was ignored when the program
 // started stays ignored: false then, and nothing changes. Calling it again
-// for the same signal replaces the reaction.
+// for the same signal replaces the reaction; an empty reaction takes it
+// away: the signal has its default action again, and a noting of it not
+// yet acted on is forgotten (for a part of a program whose reactions must
+// not outlive it, such as a console that goes).
 bool OnSignal(int signalNumber, SignalReaction reaction);
 
 // Gives `reaction` to every signal whose default action ends the process
@@ -43,7 +46,8 @@ bool OnSignal(int signalNumber, SignalReaction reaction);
 // of a fault in the program's own instructions (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGTRAP, SIGSYS), which must not return into the fault; SIGKILL,
 // which cannot be caught; SIGXFSZ, which IgnoreFileSizeLimit ignores. As with
-// OnSignal, a signal ignored at start stays ignored.
+// OnSignal, a signal ignored at start stays ignored, and an empty reaction
+// gives them all their default action again.
 void OnEveryEndingSignal(SignalReaction reaction);
 
 // Stops the program as the default action of `signalNumber` (SIGTSTP) does, so that the shell sees a stopped job; returns once
@@ -107,9 +111,5 @@ extern const int kHangUpSignal;
 // Notes a signal as its handler would (a terminal that has gone away is noted
 // as kHangUpSignal). Only signals with a reaction are noted.
 void NoteSignal(int signalNumber);
-
-// For tests: forgets what is noted and every reaction; the signals go back to
-// their default action.
-void ResetSignalsForTesting();
 
 }  // namespace platform

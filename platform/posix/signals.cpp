@@ -71,7 +71,14 @@ struct ActingGuard {
 }  // namespace
 
 bool OnSignal(int signalNumber, SignalReaction reaction) {
-    if (!Known(signalNumber) || reaction == nullptr) return false;
+    if (!Known(signalNumber)) return false;
+    if (reaction == nullptr) {
+        // No reaction any more: the default action again, nothing noted.
+        if (reactions[signalNumber] == nullptr) return true;
+        reactions[signalNumber] = nullptr;
+        noted[signalNumber] = 0;
+        return ::signal(signalNumber, SIG_DFL) != SIG_ERR;
+    }
     struct sigaction previous {};
     if (::sigaction(signalNumber, nullptr, &previous) != 0) return false;
     if (previous.sa_handler == SIG_IGN) return false;  // ignored at start: stays so
@@ -196,17 +203,6 @@ void CleanUpAndEndBySignal(int signalNumber) {
 
 void NoteSignal(int signalNumber) {
     if (Known(signalNumber) && reactions[signalNumber] != nullptr) NoteInHandler(signalNumber);
-}
-
-void ResetSignalsForTesting() {
-    for (int s = 1; s < kSignalCount; ++s) {
-        if (reactions[s] != nullptr) ::signal(s, SIG_DFL);
-        reactions[s] = nullptr;
-        noted[s] = 0;
-    }
-    anyNoted = 0;
-    acting = false;
-    DrainPipe();
 }
 
 }  // namespace platform

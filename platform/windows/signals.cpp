@@ -115,7 +115,16 @@ struct ActingGuard {
 }  // namespace
 
 bool OnSignal(int signalNumber, SignalReaction reaction) {
-    if (!Known(signalNumber) || reaction == nullptr) return false;
+    if (!Known(signalNumber)) return false;
+    if (reaction == nullptr) {
+        // No reaction any more: the default action again, nothing noted.
+        if (!reacting[signalNumber].load()) return true;
+        if (RaisedInProcess(signalNumber)) std::signal(signalNumber, SIG_DFL);
+        reacting[signalNumber].store(false);
+        reactions[signalNumber] = nullptr;
+        noted[signalNumber].store(0);
+        return true;
+    }
     if (!OpenWakeEvent()) return false;
     if (RaisedInProcess(signalNumber)) {
         const auto previous = std::signal(signalNumber, NoteRaised);
@@ -257,18 +266,6 @@ void CleanUpAndEndBySignal(int signalNumber) {
 
 void NoteSignal(int signalNumber) {
     if (Known(signalNumber) && reacting[signalNumber].load()) Note(signalNumber);
-}
-
-void ResetSignalsForTesting() {
-    for (int s = 1; s < kSignalCount; ++s) {
-        if (reacting[s].load() && RaisedInProcess(s)) std::signal(s, SIG_DFL);
-        reacting[s].store(false);
-        reactions[s] = nullptr;
-        noted[s].store(0);
-    }
-    anyNoted.store(0);
-    acting = false;
-    Drain();
 }
 
 }  // namespace platform

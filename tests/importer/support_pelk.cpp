@@ -7,8 +7,7 @@
 #include "tests/support/test_support.h"
 
 void PelkScreenTest::SetUp() {
-    platform::ClearExitHooksForTesting();
-    platform::ResetSignalsForTesting();
+    testsupport::DropSignalReactions();
     platform::SetProgramEndHandler(testsupport::ThrowProgramEnded);
     keys.OnRead([this](int) { screensAtReads.push_back(screen); });
     state.configFolder = dir.path().string();
@@ -20,8 +19,7 @@ void PelkScreenTest::TearDown() {
         if (ports_) ports_->RemoveAll();
     }
     if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
-    platform::ClearExitHooksForTesting();
-    platform::ResetSignalsForTesting();
+    testsupport::EndTestProgram();
     platform::SetProgramEndHandler(nullptr);
 }
 

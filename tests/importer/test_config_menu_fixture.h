@@ -112,11 +112,14 @@ inline void ExpectScreen(const platform::ScreenModel& shot, const Rows& rows, in
 class ConfigMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::ResetSignalsForTesting();
-        platform::ClearExitHooksForTesting();
+        testsupport::DropSignalReactions();
         platform::SetProgramEndHandler(testsupport::ThrowProgramEnded);
         state.configFolder = scratch_.path().string();
         keys_.OnRead([this](int) { shots.push_back(screen); });
+    }
+    void TearDown() override {
+        testsupport::EndTestProgram();
+        platform::SetProgramEndHandler(nullptr);
     }
 
     // The serial ports with the devices PELK_COM1 and PELK_COM2 name now, as

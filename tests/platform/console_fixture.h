@@ -17,14 +17,12 @@ namespace platformtest {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
+        testsupport::DropSignalReactions();
         platform::InstallBreakHandling(console);
         platform::SetProgramEndHandler(testsupport::ThrowProgramEnded);
     }
     void TearDown() override {
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
+        testsupport::EndTestProgram();
         platform::SetProgramEndHandler(nullptr);
     }
     platform::ScreenModel screen;

@@ -15,11 +15,11 @@ namespace {
 class FileRemovedOnExitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::ClearExitHooksForTesting();
+        platform::RunExitHooks();
         testsupport::WriteFile(first, "1");
         testsupport::WriteFile(second, "2");
     }
-    void TearDown() override { platform::ClearExitHooksForTesting(); }
+    void TearDown() override { platform::RunExitHooks(); }
 
     testsupport::ScratchDir dir;
     fs::path first = dir.path() / "ZOL1.TMP";

@@ -16,6 +16,7 @@
 
 #include "platform/child_process.h"
 #include "platform/exit_hooks.h"
+#include "tests/support/program_ended.h"
 #include "platform/signals.h"
 #include "platform/whole_io.h"
 #include "tests/support/test_support.h"
@@ -31,13 +32,12 @@ void Record(int signalNumber) { gReactions.push_back(signalNumber); }
 class Signals : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::ResetSignalsForTesting();
-        platform::ClearExitHooksForTesting();
+        testsupport::DropSignalReactions();
         gReactions.clear();
         ASSERT_EQ(::pipe(quiet_), 0);
     }
     void TearDown() override {
-        platform::ResetSignalsForTesting();
+        testsupport::DropSignalReactions();
         ::close(quiet_[0]);
         ::close(quiet_[1]);
     }
@@ -269,7 +269,7 @@ TEST_F(Signals, EveryEndingSignalGetsTheReaction) {
         EXPECT_EQ(now.sa_handler, before[i].sa_handler) << "signal " << others[i];
     }
     // One ignored at start stays ignored.
-    platform::ResetSignalsForTesting();
+    testsupport::DropSignalReactions();
     ::signal(SIGUSR2, SIG_IGN);
     platform::OnEveryEndingSignal(Record);
     struct sigaction usr2 {};

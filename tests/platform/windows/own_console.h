@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/exit_hooks.h"
+#include "tests/support/program_ended.h"
 #include "platform/signals.h"
 
 namespace platformtest {
@@ -24,8 +25,7 @@ namespace platformtest {
 class OwnConsole : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
+        testsupport::DropSignalReactions();
         for (int i = 0; i < 3; ++i) saved_[i] = ::GetStdHandle(kWhich[i]);
         LeaveConsole();
         ASSERT_TRUE(::AllocConsole()) << "no new console (under Wine: no display and no null graphics driver in the prefix)";
@@ -42,8 +42,7 @@ protected:
     }
     void TearDown() override {
         platform::RunExitHooks();
-        platform::ClearExitHooksForTesting();
-        platform::ResetSignalsForTesting();
+        testsupport::DropSignalReactions();
         platform::SetProgramEndHandler(nullptr);
         if (input_ != INVALID_HANDLE_VALUE) ::CloseHandle(input_);
         if (screen_ != INVALID_HANDLE_VALUE) ::CloseHandle(screen_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/exit_hooks.h"
+#include "tests/support/program_ended.h"
 #include "platform/signals.h"
 #include "platform/windows/native.h"
 #include "tests/platform/windows/own_console.h"
@@ -53,7 +54,7 @@ protected:
 // the wake event is reset so that the next wait runs its time out.
 void ExpectEventActedOnAsSignal(DWORD event, const std::vector<int>& reactTo, int expected,
                                 const std::function<int(int)>& waitQuietly) {
-    platform::ResetSignalsForTesting();
+    testsupport::DropSignalReactions();
     gReactions.clear();
     for (const int signalNumber : reactTo) ASSERT_TRUE(platform::OnSignal(signalNumber, Record));
     ASSERT_TRUE(::GenerateConsoleCtrlEvent(event, 0));
@@ -118,7 +119,7 @@ TEST_F(ConsoleSignals, ARaisedSignalIsNotedAndAnIgnoredOneStaysIgnored) {
         EXPECT_EQ(WaitQuietly(-1), 0);
         EXPECT_EQ(gReactions.size(), static_cast<std::size_t>(round));
     }
-    platform::ResetSignalsForTesting();
+    testsupport::DropSignalReactions();
     std::signal(SIGBREAK, SIG_IGN);
     EXPECT_FALSE(platform::OnSignal(SIGBREAK, Record));
     EXPECT_EQ(std::signal(SIGBREAK, SIG_DFL), SIG_IGN);
