@@ -70,7 +70,9 @@ TEST(StandardOptions, HelpShowsTheUsageAndTheStandardOptions) {
             EXPECT_TRUE(r.out.rfind("Usage: " + program, 0) == 0 || r.out.rfind("usage: " + program, 0) == 0) << r.out;
             EXPECT_NE(r.out.find("--help"), std::string::npos);
             EXPECT_NE(r.out.find("--version"), std::string::npos);
-            EXPECT_NE(r.out.find(program + "(1)"), std::string::npos) << "names its manual page";
+            // Its manual page where the build has man pages, and none where
+            // it has not (the Windows zip).
+            EXPECT_EQ(r.out.find(program + "(1)") != std::string::npos, koa::kManPages) << "names its manual page";
             EXPECT_TRUE(FolderEntries(dir.path()).empty()) << testing::PrintToString(FolderEntries(dir.path()));
         }
     }

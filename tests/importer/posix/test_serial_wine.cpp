@@ -186,6 +186,20 @@ TEST_F(WineSerial, ASenderThatEndsMidwayIsALostLine) {
     EXPECT_EQ(sender->WaitForLine("closed"), "closed 700");
 }
 
+// The prefix's COM ports lead to the links, in the registry too. The
+// Windows step runs this first, before Wine's mount manager starts for the
+// other tests: it reads the registry's ports only when it starts.
+TEST_F(WineSerial, ThePrefixMapsItsComPortsToTheLinks) {
+    for (const int n : kMappedPorts) {
+        std::error_code error;
+        EXPECT_EQ(fs::read_symlink(prefix / "dosdevices" / ("com" + std::to_string(n)), error), Link(n)) << "COM" << n;
+    }
+    const std::string registered = testsupport::ReadFile(prefix / "koa-serial-ports.reg");
+    for (const int n : kMappedPorts) {
+        EXPECT_NE(registered.find("\"COM" + std::to_string(n) + "\"=\"" + Link(n).string() + "\""), std::string::npos) << registered;
+    }
+}
+
 TEST_F(WineSerial, EverySpeedIsTaken) {
     auto sender = Sender(7, {"--stop-after", "0"});
     const WindowsRun run = RunWindowsTest("platform_tests.exe",
