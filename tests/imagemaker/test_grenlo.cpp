@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/imagemaker/grenlo_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -31,24 +32,9 @@ const std::string kUsage =
     "Grenlo df\n"
     "       Makes a small diskfile.\n";
 
-RunResult RunGrenlo(const ScratchDir& dir, std::vector<std::string> arguments, RunOptions options = {}) {
-    arguments.insert(arguments.begin(), testsupport::BinPath("grenlo"));
-    options.workDir = dir.path();
-    return Run(arguments, options);
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Join(const std::vector<std::string>& words) {
-    std::string s;
-    for (const auto& w : words) s += "[" + w + "]";
-    return s;
-}
+using grenlotest::FolderEntries;
+using grenlotest::Join;
+using grenlotest::RunGrenlo;
 
 TEST(GrenloUsage, WrongOrMissingArgumentsShowTheUsageText) {
     const std::vector<std::vector<std::string>> calls = {

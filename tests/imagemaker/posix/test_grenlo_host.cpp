@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/posix/host.h"
+#include "tests/imagemaker/grenlo_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,24 +28,9 @@ using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::ScratchDir;
 
-RunResult RunGrenlo(const ScratchDir& dir, std::vector<std::string> arguments, RunOptions options = {}) {
-    arguments.insert(arguments.begin(), testsupport::BinPath("grenlo"));
-    options.workDir = dir.path();
-    return Run(arguments, options);
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Join(const std::vector<std::string>& words) {
-    std::string s;
-    for (const auto& w : words) s += "[" + w + "]";
-    return s;
-}
+using grenlotest::FolderEntries;
+using grenlotest::Join;
+using grenlotest::RunGrenlo;
 
 
 // For a grenlo that might wait: stopped after 20 s (exit code 124).
