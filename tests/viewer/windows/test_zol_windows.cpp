@@ -19,10 +19,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using testsupport::Utf8;
 
 std::string Zol() { return Utf8(fs::path(testsupport::BinPath("zol")).make_preferred()); }
 
